@@ -1,0 +1,114 @@
+// tarnbeck-cli: the copy engine without a window, for scripts, servers and benchmarks.
+//
+// It drives the same window model and Start/Stop as the window does; message boxes become lines
+// on standard error, and a terminal shows one live progress line.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/source_arguments.h"
+#include "engine/job_context.h"
+#include "engine/job_control.h"
+#include "engine/source_list.h"
+#include "engine/texts.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/locale.h"
+#include "platform/sound_player.h"
+#include "ui/model/main_form.h"
+
+namespace tarnbeck::cli {
+namespace {
+
+constexpr int kExitComplete = 0;
+constexpr int kExitNotComplete = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+// How often the progress line is redrawn, and how soon an interrupt is noticed.
+constexpr std::int64_t kTickMs = 200;
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "tarnbeck-cli: %s\nTry 'tarnbeck-cli --help' for more information.\n",
+               message.c_str());
+  return kExitUsage;
+}
+
+int Run(const Options& options, platform::InterruptRequests& interrupts) {
+  const platform::FileSystem& fs = platform::SystemFileSystem();
+  auto list = MakeSourceList(fs, options.sources);
+  if (const auto* error = std::get_if<std::string>(&list)) return Usage(*error);
+  const SourceListText& sources = std::get<SourceListText>(list);
+
+  Console console(platform::StandardErrorIsTerminal());
+  ConsoleDialogs dialogs(console, options.create_destination);
+  FileReporter reporter(console);
+  model::MainForm form(dialogs);
+  engine::Texts texts;
+  texts.UseMessageTable(options.language == "English" ? engine::kEnglishMessages
+                                                      : engine::kRussianMessages);
+  platform::SilentSoundPlayer sound;
+  engine::JobState job;  // after everything its threads use, so that it is destroyed first
+  engine::JobContext ctx{
+      .form = form,
+      .job = job,
+      .texts = texts,
+      .fs = fs,
+      .clock = platform::SystemClock(),
+      .sound = sound,
+      .decimal_separator = platform::DecimalSeparator(),
+      .observer = &reporter,
+  };
+
+  form.CB_VerifyFiles.SetTicked(options.verify);
+  form.CB_DelSuccessSession.SetTicked(false);
+  form.CB_ExitOnEnd.SetTicked(false);
+  job.SetSourceList(sources.text, sources.count);
+  form.Ed_Source.SetText(engine::FormatSourceBox(sources.text, sources.count));
+  form.Ed_Destination.SetText(options.destination);
+
+  engine::StartStopClick(ctx);
+  if (!job.JobActive) return kExitNotComplete;  // the start was refused, and said why
+
+  while (!engine::WaitForCopyWorker(ctx, kTickMs)) {
+    if (interrupts.WaitFor(0)) {
+      console.EndLive();
+      engine::StartStopClick(ctx);  // Stop: what was written stays
+      return kExitInterrupted;
+    }
+    console.Live(ProgressLine(form));
+  }
+  engine::JoinCopyWorker(ctx);
+  console.EndLive();
+  const bool all_complete =
+      reporter.finished() == sources.count && reporter.complete() == sources.count;
+  return all_complete ? kExitComplete : kExitNotComplete;
+}
+
+}  // namespace
+}  // namespace tarnbeck::cli
+
+int main(int argc, char** argv) {
+  using namespace tarnbeck::cli;
+  // First, before any thread exists, so that every thread leaves the signals to the main loop.
+  tarnbeck::platform::InterruptRequests interrupts;
+
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const ParseResult parsed = ParseArguments(args);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(error->message);
+  if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
+    if (*info == InfoRequest::kHelp) {
+      std::fputs(UsageText().c_str(), stdout);
+    } else {
+      std::printf("tarnbeck-cli %s\n", TARNBECK_VERSION);
+    }
+    return 0;
+  }
+  return Run(std::get<Options>(parsed), interrupts);
+}

@@ -1,0 +1,29 @@
+// Job control: the Start/Stop button.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/job_context.h"
+
+namespace tarnbeck::engine {
+
+// The click handler of BtStrt; also used by start-up. Window's thread.
+//
+// Start: offers to create a missing destination folder (Yes/No), then starts the copy worker. A
+// worker of the previous job that is still finishing (its last FinishFile, the sound) is waited
+// for first, so two workers never run at once.
+//
+// Stop: asks the worker to stop and waits for it while serving the window's pending events (a
+// worker may be waiting for a message box), then runs FinishFile on this thread and plays the
+// sound. The destination keeps every block written before the stop; the next Start continues it.
+void StartStopClick(JobContext& ctx);
+
+// Waits up to `timeout_ms` for the copy worker to end; true when no worker runs. Does not serve
+// the window's events: for front ends without a window.
+bool WaitForCopyWorker(JobContext& ctx, std::int64_t timeout_ms);
+
+// Waits, serving the window's pending events, until the copy worker has ended, and joins it.
+// Window's thread.
+void JoinCopyWorker(JobContext& ctx);
+
+}  // namespace tarnbeck::engine

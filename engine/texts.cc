@@ -1,0 +1,60 @@
+#include "engine/texts.h"
+
+#include <utility>
+
+namespace tarnbeck::engine {
+
+const MessageTable kEnglishMessages = {
+    "Files ",
+    "and ",
+    "completely coincide",
+    "File ",
+    "is less than ",
+    "do not coincide on kept in repair",
+    "The open error of a source file",
+    "The open error of the destination file",
+    "Can not create files list",
+    "Destination directory",
+    "not exist. Create it?",
+    "Cannot create directory",
+    "Not free space on destination disk",
+};
+
+const MessageTable kRussianMessages = {
+    "Файлы ",
+    "и ",
+    "полностью совпадают",
+    "Файл ",
+    "меньше файла ",
+    "не совпадают по содержимому",
+    "Ошибка открытия исходного файла",
+    "Ошибка открытия целевого файла",
+    "Не могу создать список файлов",
+    "Папка назначения",
+    "не существует. Создать ее?",
+    "Не могу создать папку",
+    "Нет места на диске-приемнике",
+};
+
+std::string Texts::Get(Message message) const {
+  std::lock_guard lock(mu_);
+  if (messages_ == nullptr) return {};
+  return std::string((*messages_)[static_cast<std::size_t>(message)]);
+}
+
+std::string Texts::Get(LanguageText text) const {
+  std::lock_guard lock(mu_);
+  return language_texts_[static_cast<std::size_t>(text)];
+}
+
+void Texts::UseMessageTable(const MessageTable& table) {
+  std::lock_guard lock(mu_);
+  messages_ = &table;
+}
+
+void Texts::Set(LanguageText text, std::string value) {
+  std::lock_guard lock(mu_);
+  language_texts_[static_cast<std::size_t>(text)] = std::move(value);
+}
+
+}  // namespace tarnbeck::engine

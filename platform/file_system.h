@@ -1,0 +1,130 @@
+// What the program needs of the operating system's files and folders.
+//
+// One abstract interface with one implementation per operating system (posix/), so that tests
+// can hand the engine a wrapper that injects faults (see FileSystemWrapper). Every method is
+// thread-safe. Paths are UTF-8 texts written with kPathSeparator; a relative path is taken
+// against the process's current directory, which the program never changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/status.h"
+
+namespace tarnbeck::platform {
+
+// The separator of path components on this system.
+extern const char kPathSeparator;
+
+// The outcome of moving one block from a source to a destination.
+struct BlockCounts {
+  std::int64_t read = 0;     // bytes taken from the source; 0 at its end
+  std::int64_t written = 0;  // bytes that reached the destination; less than `read` when it fell short
+  bool read_failed = false;  // the source could not be read; nothing was written
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file for reading. No other program may write it while it is open here:
+  // a file that another program holds for writing is kSharingViolation.
+  virtual Result<std::unique_ptr<File>> OpenSource(const std::string& path) const = 0;
+  // Opens an existing file for reading and writing, positioned at 0, held exclusively: a file
+  // that another program holds is kSharingViolation. The file is not truncated.
+  virtual Result<std::unique_ptr<File>> OpenDestination(const std::string& path) const = 0;
+  // Creates a new, empty file for reading and writing, held exclusively. A name that is already
+  // taken, by anything, is kAlreadyExists: an existing file is never replaced.
+  virtual Result<std::unique_ptr<File>> CreateDestination(const std::string& path) const = 0;
+
+  // Moves the next block (at most buffer.size() bytes) from the source's current position to the
+  // destination's current position, advancing both; the transfer stays inside the kernel where
+  // the system offers it, and `buffer` is used where it does not. Per block: one transfer.
+  virtual BlockCounts CopyBlock(File& source, File& destination,
+                                std::span<std::byte> buffer) const = 0;
+
+  // The size of the file of that name, taken from the name without opening it; 0 when there is no
+  // such file or the name is a folder.
+  virtual std::int64_t SizeByName(const std::string& path) const = 0;
+  // True for an existing file (not a folder, not a device); false for an empty name.
+  virtual bool FileExists(const std::string& path) const = 0;
+  // True for an existing folder.
+  virtual bool DirectoryExists(const std::string& path) const = 0;
+  // Creates the folder's last component; its parent must exist.
+  virtual Status CreateDirectory(const std::string& path) const = 0;
+  // Removes a file (never a folder).
+  virtual Status RemoveFile(const std::string& path) const = 0;
+  // Bytes that an unprivileged program can still write on the volume that holds `folder`;
+  // nullopt when that cannot be determined.
+  virtual std::optional<std::int64_t> FreeSpace(const std::string& folder) const = 0;
+
+  // The temporary-files folder, ending with the separator.
+  virtual std::string TempFolder() const = 0;
+  // The full path of the running executable.
+  virtual std::string ExecutablePath() const = 0;
+  // `path` made absolute against the current directory, with "." and ".." resolved as text; a
+  // trailing separator is kept. An empty path stays empty.
+  virtual std::string FullPathName(const std::string& path) const = 0;
+  // The name under which the last component of `path` is stored on disk, when something of that
+  // name exists; nullopt otherwise.
+  virtual std::optional<std::string> StoredName(const std::string& path) const = 0;
+};
+
+// The file system of the operating system the program runs on.
+const FileSystem& SystemFileSystem();
+
+// Forwards every call to another FileSystem. Tests derive from it and override only the calls
+// whose failures they need (a short write after N bytes, an open refused, a failing read).
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(const FileSystem& target) : target_(target) {}
+
+  Result<std::unique_ptr<File>> OpenSource(const std::string& path) const override {
+    return target_.OpenSource(path);
+  }
+  Result<std::unique_ptr<File>> OpenDestination(const std::string& path) const override {
+    return target_.OpenDestination(path);
+  }
+  Result<std::unique_ptr<File>> CreateDestination(const std::string& path) const override {
+    return target_.CreateDestination(path);
+  }
+  BlockCounts CopyBlock(File& source, File& destination,
+                        std::span<std::byte> buffer) const override {
+    return target_.CopyBlock(source, destination, buffer);
+  }
+  std::int64_t SizeByName(const std::string& path) const override {
+    return target_.SizeByName(path);
+  }
+  bool FileExists(const std::string& path) const override { return target_.FileExists(path); }
+  bool DirectoryExists(const std::string& path) const override {
+    return target_.DirectoryExists(path);
+  }
+  Status CreateDirectory(const std::string& path) const override {
+    return target_.CreateDirectory(path);
+  }
+  Status RemoveFile(const std::string& path) const override { return target_.RemoveFile(path); }
+  std::optional<std::int64_t> FreeSpace(const std::string& folder) const override {
+    return target_.FreeSpace(folder);
+  }
+  std::string TempFolder() const override { return target_.TempFolder(); }
+  std::string ExecutablePath() const override { return target_.ExecutablePath(); }
+  std::string FullPathName(const std::string& path) const override {
+    return target_.FullPathName(path);
+  }
+  std::optional<std::string> StoredName(const std::string& path) const override {
+    return target_.StoredName(path);
+  }
+
+ protected:
+  const FileSystem& target() const { return target_; }
+
+ private:
+  const FileSystem& target_;
+};
+
+}  // namespace tarnbeck::platform

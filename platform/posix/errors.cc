@@ -1,0 +1,51 @@
+#include "platform/posix/errors.h"
+
+#include <errno.h>
+#include <string.h>
+
+namespace tarnbeck::platform::posix {
+
+ErrorKind ErrorKindOf(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::kNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:  // a folder where a file was asked for, as Windows reports it
+      return ErrorKind::kAccessDenied;
+    case EEXIST:
+      return ErrorKind::kAlreadyExists;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorKind::kDiskFull;
+    case EWOULDBLOCK:
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+    case ETXTBSY:  // a running program's file is held by the system
+      return ErrorKind::kSharingViolation;
+    case EXDEV:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+      return ErrorKind::kUnsupported;
+    default:
+      return ErrorKind::kIoError;
+  }
+}
+
+Status ErrnoStatus(int error_number, std::string_view action, const std::string& path) {
+  std::string detail(action);
+  detail += " '";
+  detail += path;
+  detail += "': ";
+  detail += strerror(error_number);
+  return Status::Error(ErrorKindOf(error_number), std::move(detail));
+}
+
+}  // namespace tarnbeck::platform::posix

@@ -1,0 +1,118 @@
+// A whole engine over real files in a fresh folder: the window model, a scripted dialog service,
+// a sound player that counts, and the system's file system behind a wrapper that can inject the
+// faults reality cannot produce on demand.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/job_context.h"
+#include "engine/job_state.h"
+#include "engine/texts.h"
+#include "platform/file_system.h"
+#include "platform/sound_player.h"
+#include "tests/support/temp_dir.h"
+#include "ui/model/main_form.h"
+
+namespace tarnbeck::testing {
+
+struct ShownMessage {
+  model::MessageKind kind;
+  std::string title;
+  std::string text;
+};
+
+// Records every message box; the Yes/No question is answered by `answer_yes`.
+class ScriptedDialogs final : public model::DialogService {
+ public:
+  bool ShowMessage(model::MessageKind kind, const std::string& title,
+                   const std::string& text) override;
+  std::optional<std::string> RunFileDialog(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> RunFolderDialog() override { return std::nullopt; }
+  void ServePendingEvents() override { ++served; }
+
+  std::vector<ShownMessage> Messages() const;
+  std::atomic<bool> answer_yes{false};
+  // How often the window's thread served its events while it waited for a worker.
+  std::atomic<int> served{0};
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<ShownMessage> messages_;  // guarded by mu_
+};
+
+class CountingSoundPlayer final : public platform::SoundPlayer {
+ public:
+  void PlayToEnd(const std::string&) override { ++plays; }
+  std::atomic<int> plays{0};
+};
+
+// The system's file system with switchable faults; all off by default.
+class FaultyFileSystem final : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+
+  platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
+                                  std::span<std::byte> buffer) const override;
+  std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
+
+  // The destination takes no more than this many bytes in all; later blocks fall short.
+  std::atomic<std::int64_t> write_limit{-1};
+  // Every block read fails once this many blocks were copied.
+  std::atomic<std::int64_t> failing_read_after_blocks{-1};
+  // Free space that cannot be determined.
+  std::atomic<bool> free_space_unknown{false};
+  // Free space as reported, instead of the real one.
+  std::atomic<std::int64_t> free_space{-1};
+  // Called on the worker before each block with the count of blocks copied so far. Set it before
+  // the job starts.
+  std::function<void(std::int64_t)> on_block;
+
+  mutable std::atomic<std::int64_t> blocks{0};
+  mutable std::atomic<std::int64_t> written{0};
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest();
+
+  // A source file of `size` pseudo-random bytes in the source folder; returns its path.
+  std::string MakeSource(const std::string& name, std::int64_t size, std::uint32_t seed = 7);
+  // The destination of a source file name in the destination folder.
+  std::string DestPath(const std::string& name) const;
+
+  // Sets the job as the source box and the destination box would hold it.
+  void SetSingleSource(const std::string& path);
+  void SetSources(const std::vector<std::string>& names);  // names in the source folder
+  void SetDestination(const std::string& folder);
+
+  // Clicks Start and waits until the worker has ended; the job must start.
+  void RunJob();
+  // Clicks Start/Stop once.
+  void Click();
+  // Waits for the running worker to end.
+  void WaitForJobEnd();
+
+  // Texts of the message boxes shown so far.
+  std::vector<std::string> MessageTexts() const;
+
+  TempDir dir;
+  std::string source_folder;
+  std::string dest_folder;
+  ScriptedDialogs dialogs;
+  model::MainForm form{dialogs};
+  engine::Texts texts;
+  CountingSoundPlayer sound;
+  FaultyFileSystem fs{platform::SystemFileSystem()};
+  engine::JobState job;
+  engine::JobContext ctx;
+};
+
+}  // namespace tarnbeck::testing

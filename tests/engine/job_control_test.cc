@@ -1,0 +1,162 @@
+// Start and Stop: the destination folder question, stopping mid-copy, and stopping at random
+// moments without a hang or a damaged destination.
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/job_control.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/test_files.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+class JobControlTest : public EngineTest {
+ protected:
+  // Holds the worker before block `block` until Stop has asked it to stop: Stop then waits for
+  // it, serving the window's events.
+  void HoldWorkerAtBlockUntilStopped(std::int64_t block) {
+    fs.on_block = [this, block](std::int64_t n) {
+      if (n != block) return;
+      at_gate = true;
+      while (dialogs.served == 0) std::this_thread::yield();
+    };
+  }
+  void WaitForWorkerAtGate() {
+    while (!at_gate) std::this_thread::yield();
+  }
+  std::atomic<bool> at_gate{false};
+};
+
+TEST_F(JobControlTest, AMissingDestinationFolderIsCreatedWhenTheUserSaysYes) {
+  const std::string source = MakeSource("a.bin", 1000);
+  SetSingleSource(source);
+  const std::string folder = dir.Path("new");
+  SetDestination(folder);
+  dialogs.answer_yes = true;
+  RunJob();
+  ASSERT_FALSE(dialogs.Messages().empty());
+  const ShownMessage question = dialogs.Messages().front();
+  EXPECT_EQ(question.kind, model::MessageKind::kYesNo);
+  EXPECT_EQ(question.text, "Destination directory\r" + folder + "\rnot exist. Create it?");
+  EXPECT_TRUE(SameContents(source, folder + "/a.bin"));
+}
+
+TEST_F(JobControlTest, RefusedStartsStartNothing) {
+  SetSingleSource(MakeSource("a.bin", 1000));
+  const std::string file_in_the_way = MakeSource("file", 1);
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool yes;
+    std::string last_message;
+  };
+  const Case cases[] = {
+      {"answered No", dir.Path("new"), false, "Destination directory\r" + dir.Path("new") +
+                                                  "\rnot exist. Create it?"},
+      {"parent missing", dir.Path("no/new"), true, "Cannot create directory\r" + dir.Path("no/new")},
+      {"a file of that name", file_in_the_way, true, "Cannot create directory\r" + file_in_the_way},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDestination(c.folder);
+    dialogs.answer_yes = c.yes;
+    Click();
+    EXPECT_FALSE(job.JobActive);
+    EXPECT_FALSE(job.CopyRunning);
+    EXPECT_EQ(MessageTexts().back(), c.last_message);
+    EXPECT_EQ(dialogs.Messages().back().kind,
+              c.yes ? model::MessageKind::kPlainOk : model::MessageKind::kYesNo);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("new")));
+  EXPECT_EQ(sound.plays, 0);
+}
+
+TEST_F(JobControlTest, StopMidCopyKeepsThePrefixAndTheNextStartFinishesIt) {
+  const std::string source = MakeSource("a.bin", 4 << 20);
+  SetSingleSource(source);
+  form.Ed_Sound.SetText(source);  // any existing file: the sound plays
+  HoldWorkerAtBlockUntilStopped(10);
+  Click();
+  WaitForWorkerAtGate();
+  Click();  // Stop
+
+  EXPECT_FALSE(job.JobActive);
+  EXPECT_FALSE(job.CopyRunning);
+  EXPECT_EQ(job.LoopEnd, engine::CopyLoopEnd::kStopped);
+  EXPECT_FALSE(job.FileComplete);
+  EXPECT_EQ(form.Pn_File.Text(), "Not copied");
+  EXPECT_EQ(form.Pn_File.Background(), model::Colour(model::kRed));
+  EXPECT_EQ(form.BtStrt.Text(), "Start");
+  EXPECT_TRUE(form.BtExit.Enabled());
+  EXPECT_TRUE(form.BtSource.Enabled());
+  EXPECT_EQ(sound.plays, 1);
+  EXPECT_EQ(FileSize(DestPath("a.bin")), 11 * 65536) << "one block after the stop at most";
+  EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
+
+  fs.on_block = nullptr;
+  RunJob();
+  EXPECT_EQ(job.ResumeOffset, 11 * 65536);
+  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+  EXPECT_EQ(sound.plays, 2);
+}
+
+TEST_F(JobControlTest, StopDuringALaterFileLeavesTheOthersAsTheyAre) {
+  const std::string one = MakeSource("one.bin", 100'000, 1);
+  const std::string two = MakeSource("two.bin", 2 << 20, 2);
+  MakeSource("three.bin", 100'000, 3);
+  SetSources({"one.bin", "two.bin", "three.bin"});
+  const std::int64_t blocks_of_one = 2;  // 100,000 bytes: two blocks
+  HoldWorkerAtBlockUntilStopped(blocks_of_one + 5);
+  Click();
+  WaitForWorkerAtGate();
+  Click();
+  EXPECT_TRUE(SameContents(one, DestPath("one.bin")));
+  EXPECT_TRUE(IsPrefixOf(DestPath("two.bin"), two));
+  EXPECT_LT(FileSize(DestPath("two.bin")), 2 << 20);
+  EXPECT_FALSE(std::filesystem::exists(DestPath("three.bin")));
+}
+
+TEST_F(JobControlTest, StoppingAtRandomMomentsNeverHangsNorDamagesTheDestination) {
+  const std::string source = MakeSource("a.bin", 8 << 20);
+  SetSingleSource(source);
+  form.Ed_Sound.SetText(source);
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> spins(0, 20'000);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove(DestPath("a.bin"));
+    const int plays_before = sound.plays;
+    Click();
+    ASSERT_TRUE(job.CopyWorker.joinable());
+    for (int i = spins(random); i > 0; --i) std::this_thread::yield();
+    Click();
+    // The job may have ended first, and the click started another.
+    if (job.CopyWorker.joinable()) WaitForJobEnd();
+
+    EXPECT_FALSE(job.JobActive);
+    EXPECT_FALSE(job.CopyRunning);
+    EXPECT_FALSE(job.SourceHandle) << "files left open";
+    EXPECT_FALSE(job.DestHandle) << "files left open";
+    EXPECT_FALSE(job.StatisticsThread.joinable());
+    EXPECT_EQ(form.BtStrt.Text(), "Start");
+    EXPECT_TRUE(form.BtExit.Enabled());
+    // Stopped before its destination was created, or a prefix of the source, or complete.
+    if (std::filesystem::exists(DestPath("a.bin"))) {
+      EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
+    }
+    if (job.FileComplete) {
+      EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+    }
+    if (!job.JobFinished) {
+      EXPECT_EQ(sound.plays, plays_before + 1) << "Stop plays the sound once";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnbeck::testing

@@ -1,0 +1,102 @@
+// The process's surroundings: the user's decimal separator, the clock, interrupt requests.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/locale.h"
+#include "tests/platform/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+// glibc's newlocale leaks its copy of LOCPATH on each call that loads a locale found there, as
+// the compiled rows of LocaleTest do; builds with LeakSanitizer are told to expect it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
+namespace tarnbeck::platform {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// Compiles the locale `name` (e.g. "de_DE") into `folder` as "<name>.UTF-8"; false when the
+// system has no locale compiler or no source for that locale.
+bool CompileLocale(const std::string& folder, const std::string& name) {
+  const std::string command =
+      "localedef -i " + name + " -f UTF-8 '" + folder + "/" + name + ".UTF-8' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(LocaleTest, DecimalSeparatorComesFromTheEnvironmentAndLeavesTheProcessLocale) {
+  TempDir locales;
+  struct Row {
+    std::string locale;
+    bool compiled;  // built here with localedef under LOCPATH
+    char expected;
+  };
+  const Row rows[] = {
+      {"C", false, '.'},
+      {"no_SUCH.locale", false, '.'},  // a locale that cannot be loaded
+      {"de_DE", true, ','},
+      {"fa_IR", true, '.'},  // its separator, U+066B, takes two bytes in UTF-8
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    std::string name = row.locale;
+    if (row.compiled) {
+      if (!CompileLocale(locales.path(), row.locale)) {
+        GTEST_SKIP() << "localedef cannot build " << row.locale << " here";
+      }
+      name += ".UTF-8";
+    }
+    ScopedEnv locpath("LOCPATH", row.compiled ? std::optional(locales.path()) : std::nullopt);
+    ScopedEnv lc_all("LC_ALL", name);
+    EXPECT_EQ(DecimalSeparator(), row.expected);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  }
+}
+
+TEST(ClockTest, NeverGoesBack) {
+  const Clock& clock = SystemClock();
+  std::int64_t previous = clock.NowMs();
+  for (int i = 0; i < 1000; ++i) {
+    const std::int64_t now = clock.NowMs();
+    ASSERT_GE(now, previous);
+    previous = now;
+  }
+}
+
+TEST(InterruptRequestsTest, ASignalBecomesARequestThatIsCollectedOnce) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    InterruptRequests requests;
+    EXPECT_FALSE(requests.WaitFor(0));
+    ASSERT_EQ(std::raise(signal), 0);  // blocked: it waits instead of ending the test
+    EXPECT_TRUE(requests.WaitFor(60000));
+    EXPECT_FALSE(requests.WaitFor(10));
+  }
+}
+
+std::atomic<bool> handled{false};
+extern "C" void NoteSignal(int) { handled = true; }
+
+TEST(InterruptRequestsTest, TheEndDropsRequestsNotCollectedAndUnblocksTheSignals) {
+  {
+    InterruptRequests requests;
+    ASSERT_EQ(std::raise(SIGINT), 0);
+  }
+  // Still running, so the pending request did not reach the default action; and the signal is
+  // delivered again, to a handler of our own.
+  ASSERT_NE(std::signal(SIGINT, NoteSignal), SIG_ERR);
+  ASSERT_EQ(std::raise(SIGINT), 0);
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_TRUE(handled);
+}
+
+}  // namespace
+}  // namespace tarnbeck::platform

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tarnbeck needs on Debian 12 (as root, or with sudo).
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build clang
+  libgtest-dev libgmock-dev libbenchmark-dev
+  util-linux  # flock(1), used by the end-to-end tests
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
