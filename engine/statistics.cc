@@ -1,6 +1,7 @@
 #include "engine/statistics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,10 +25,42 @@ std::string NonNegativeSpeedText(double kilobytes_per_second) {
 // What a statistics thread keeps for its own file.
 struct FileSample {
   std::int64_t start_time_ms = 0;
-  std::int64_t bytes_at_sample = 0;
+  std::atomic<std::int64_t> bytes_at_sample{0};
 };
 
-void ShowRefresh(model::MainForm& form, const RefreshOutput& out) {
+// The values one refresh reads and updates: those of the file, or those of the job.
+struct RunValues {
+  std::int64_t elapsed_ms;
+  const model::ProgressBar& bar;
+  const std::atomic<std::int64_t>& start_bytes;
+  const std::atomic<std::int64_t>& bytes_to_copy;
+  std::atomic<double>& expected_ms;
+  const std::atomic<std::int64_t>& done;
+  std::atomic<std::int64_t>& done_at_sample;
+  std::atomic<std::int64_t>& sample_time_ms;
+  std::int64_t total;
+};
+
+void RefreshRun(JobContext& ctx, const RunValues& run) {
+  if (!RefreshDue(run.elapsed_ms, run.sample_time_ms)) return;
+  const RefreshOutput out = Refresh(
+      RefreshInput{
+          .elapsed_ms = run.elapsed_ms,
+          .bar_position = run.bar.Position(),
+          .start_bytes = run.start_bytes,
+          .bytes_to_copy = run.bytes_to_copy,
+          .expected_ms = run.expected_ms,
+          .done = run.done,
+          .done_at_sample = run.done_at_sample,
+          .sample_time_ms = run.sample_time_ms,
+          .total = run.total,
+      },
+      ctx.decimal_separator);
+  run.expected_ms = out.expected_ms;
+  run.sample_time_ms = out.sample_time_ms;
+  run.done_at_sample = out.done_at_sample;
+
+  model::MainForm& form = ctx.form;
   form.V_El_Time.SetText(out.elapsed);
   form.V_Es_Time.SetText(out.expected);
   form.V_CurrentSpeed.SetText(out.current_speed);
@@ -50,48 +83,16 @@ void Pass(JobContext& ctx, FileSample& sample) {
   form.V_JobPercent.SetText(
       PercentText(static_cast<double>(job_copied), static_cast<double>(job_total)));
 
+  // A single-file job shows the file's times, speeds and amounts; a larger job the job's.
   const std::int64_t now = ctx.clock.NowMs();
-  const std::int64_t file_elapsed = now - sample.start_time_ms;
-  const std::int64_t job_elapsed = now - job.JobStartTime;
-
   if (job.SourceCount() == 1) {
-    if (!RefreshDue(file_elapsed, job.LastSampleTime)) return;
-    const RefreshOutput out = Refresh(
-        RefreshInput{
-            .elapsed_ms = file_elapsed,
-            .bar_position = form.PB_File.Position(),
-            .start_bytes = job.FilePresentBytes,
-            .bytes_to_copy = job.FileRemainingBytes,
-            .expected_ms = job.FileExpectedTime,
-            .done = job.FilePosition,
-            .done_at_sample = sample.bytes_at_sample,
-            .sample_time_ms = job.LastSampleTime,
-            .total = file_total,
-        },
-        ctx.decimal_separator);
-    job.FileExpectedTime = out.expected_ms;
-    job.LastSampleTime = out.sample_time_ms;
-    sample.bytes_at_sample = out.done_at_sample;
-    ShowRefresh(form, out);
+    RefreshRun(ctx, RunValues{now - sample.start_time_ms, form.PB_File, job.FilePresentBytes,
+                              job.FileRemainingBytes, job.FileExpectedTime, job.FilePosition,
+                              sample.bytes_at_sample, job.LastSampleTime, file_total});
   } else {
-    if (!RefreshDue(job_elapsed, job.JobLastSampleTime)) return;
-    const RefreshOutput out = Refresh(
-        RefreshInput{
-            .elapsed_ms = job_elapsed,
-            .bar_position = form.PB_Job.Position(),
-            .start_bytes = job.JobPresentBytes,
-            .bytes_to_copy = job.JobRemainingBytes,
-            .expected_ms = job.JobExpectedTime,
-            .done = job.JobCopiedBytes,
-            .done_at_sample = job.JobBytesAtSample,
-            .sample_time_ms = job.JobLastSampleTime,
-            .total = job_total,
-        },
-        ctx.decimal_separator);
-    job.JobExpectedTime = out.expected_ms;
-    job.JobLastSampleTime = out.sample_time_ms;
-    job.JobBytesAtSample = out.done_at_sample;
-    ShowRefresh(form, out);
+    RefreshRun(ctx, RunValues{now - job.JobStartTime, form.PB_Job, job.JobPresentBytes,
+                              job.JobRemainingBytes, job.JobExpectedTime, job.JobCopiedBytes,
+                              job.JobBytesAtSample, job.JobLastSampleTime, job_total});
   }
 }
 
@@ -128,7 +129,8 @@ RefreshOutput Refresh(const RefreshInput& in, char decimal_separator) {
 }
 
 void RunStatistics(std::stop_token stop, JobContext& ctx) {
-  FileSample sample{.start_time_ms = ctx.clock.NowMs(), .bytes_at_sample = 0};
+  FileSample sample;
+  sample.start_time_ms = ctx.clock.NowMs();
   std::mutex mu;
   std::condition_variable_any paced;
   std::unique_lock lock(mu);

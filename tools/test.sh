@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Tarnbeck three times and runs every test:
-#   build/       warnings as errors, all tests
+#   build-test/  warnings as errors, all tests
 #   build-asan/  AddressSanitizer + UBSan, all tests but the long end-to-end runs
 #   build-tsan/  ThreadSanitizer, the same
 set -euo pipefail
@@ -24,6 +24,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-configure_and_test build "" ""
+configure_and_test build-test "" ""
 configure_and_test build-asan address long
 configure_and_test build-tsan thread long

@@ -1,6 +1,7 @@
 // Start and Stop: the destination folder question, stopping mid-copy, and stopping at random
 // moments without a hang or a damaged destination.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/job_control.h"
+#include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/test_files.h"
 
@@ -156,6 +158,45 @@ TEST_F(JobControlTest, StoppingAtRandomMomentsNeverHangsNorDamagesTheDestination
       EXPECT_EQ(sound.plays, plays_before + 1) << "Stop plays the sound once";
     }
   }
+}
+
+TEST_F(JobControlTest, AStartWhileTheLastJobIsStillEndingWaitsForIt) {
+  // The first job's worker plays its end sound while the user clicks Start again; the sound lasts
+  // until the click is seen waiting (or a generous fallback passes).
+  struct SlowSound final : platform::SoundPlayer {
+    SlowSound(const FaultyFileSystem& f, const ScriptedDialogs& d) : fs(f), dialogs(d) {}
+    void PlayToEnd(const std::string&) override {
+      if (++plays > 1) return;
+      playing = true;
+      const std::int64_t blocks_before = fs.blocks;
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (dialogs.served == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+      }
+      blocks_during_sound = fs.blocks - blocks_before;
+    }
+    const FaultyFileSystem& fs;
+    const ScriptedDialogs& dialogs;
+    std::atomic<int> plays{0};
+    std::atomic<bool> playing{false};
+    std::atomic<std::int64_t> blocks_during_sound{-1};
+  } slow_sound(fs, dialogs);
+  engine::JobContext slow_ctx{.form = form, .job = job, .texts = texts, .fs = fs,
+                              .clock = platform::SystemClock(), .sound = slow_sound};
+
+  form.Ed_Sound.SetText(MakeSource("ding.wav", 10));
+  const std::string source = MakeSource("a.bin", 1 << 20);
+  SetSingleSource(source);
+  engine::StartStopClick(slow_ctx);
+  while (!slow_sound.playing) std::this_thread::yield();
+  std::filesystem::remove(DestPath("a.bin"));
+  engine::StartStopClick(slow_ctx);  // Start again: waits for the first worker to end
+
+  EXPECT_GT(dialogs.served, 0) << "the second Start did not wait for the first worker";
+  EXPECT_EQ(slow_sound.blocks_during_sound, 0) << "two workers copied at once";
+  ASSERT_TRUE(engine::WaitForCopyWorker(slow_ctx, 60'000));
+  engine::JoinCopyWorker(slow_ctx);
+  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
 }
 
 }  // namespace
