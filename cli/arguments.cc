@@ -38,8 +38,7 @@ ParseResult ParseArguments(const std::vector<std::string_view>& args) {
         name = arg.substr(kLanguagePrefix.size());
       }
       if (!KnownLanguage(name)) {
-        return UsageError{"unknown language '" + std::string(name) +
-                          "' (English or Русский)"};
+        return UsageError{"unknown language '" + std::string(name) + "' (English or Русский)"};
       }
       options.language = name;
     } else {

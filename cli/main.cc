@@ -74,7 +74,8 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   form.Ed_Destination.SetText(options.destination);
 
   engine::StartStopClick(ctx);
-  if (!job.JobActive) return kExitNotComplete;  // the start was refused, and said why
+  // A refused start has said why; a job may also have ended already, so ask for its worker.
+  if (!job.CopyWorker.joinable()) return kExitNotComplete;
 
   while (!engine::WaitForCopyWorker(ctx, kTickMs)) {
     if (interrupts.WaitFor(0)) {

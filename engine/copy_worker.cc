@@ -54,8 +54,8 @@ Outcome DecideExisting(JobContext& ctx, std::int64_t source_size, std::int64_t d
                                                    : Outcome::OutcomeHeadMismatch;
   }
   if (!ctx.form.CB_VerifyFiles.Ticked()) return Outcome::OutcomeCopy;
-  const bool agree = HeadsAgree(job, source_size, dest_size) &&
-                     (dest_size == 0 || TailsAgree(job, dest_size));
+  const bool agree =
+      HeadsAgree(job, source_size, dest_size) && (dest_size == 0 || TailsAgree(job, dest_size));
   return agree ? Outcome::OutcomeCopy : Outcome::OutcomeHeadMismatch;
 }
 
@@ -99,8 +99,8 @@ bool JudgeComplete(JobContext& ctx) {
   if (!job.ItemOpened) return false;
   const bool copied =
       job.LoopEnd == CopyLoopEnd::kEndOfSource || job.LoopEnd == CopyLoopEnd::kShortWrite;
-  const bool found_complete = job.LoopEnd == CopyLoopEnd::kNotRun &&
-                              job.FileOutcome == Outcome::OutcomeAlreadyComplete;
+  const bool found_complete =
+      job.LoopEnd == CopyLoopEnd::kNotRun && job.FileOutcome == Outcome::OutcomeAlreadyComplete;
   return (copied || found_complete) &&
          ctx.fs.SizeByName(job.CurrentSource) == ctx.fs.SizeByName(job.CurrentDest);
 }

@@ -27,7 +27,8 @@ TimeParts SplitDuration(double ms);
 std::string FormatDuration(const TimeParts& t);
 
 // "%5.1f" of the count in b, kb (1,024) or Mb (1,048,576), with the unit after a blank:
-// 1,280 -> "  1.3 kb". The one decimal is rounded half up; `decimal_separator` stands for the point.
+// 1,280 -> "  1.3 kb". The one decimal is rounded half up; `decimal_separator` stands for the
+// point.
 std::string FormatByteCount(double bytes, char decimal_separator);
 
 // "N%" for done x 100 / total rounded to a whole number (a half to the even neighbour);

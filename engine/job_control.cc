@@ -20,9 +20,9 @@ bool EnsureDestinationFolder(JobContext& ctx) {
   const std::string folder = ctx.form.Ed_Destination.Text();
   if (ctx.fs.DirectoryExists(folder)) return true;
   const std::string cr(1, kCR);
-  const bool create = ctx.form.ShowMessage(
-      MessageKind::kYesNo, ctx.texts.Get(Message::Msg_DestDir) + cr + folder + cr +
-                               ctx.texts.Get(Message::Msg_DestNotExist));
+  const bool create =
+      ctx.form.ShowMessage(MessageKind::kYesNo, ctx.texts.Get(Message::Msg_DestDir) + cr + folder +
+                                                    cr + ctx.texts.Get(Message::Msg_DestNotExist));
   if (!create) return false;
   if (ctx.fs.CreateDirectory(folder).ok()) return true;
   ctx.form.ShowMessage(MessageKind::kPlainOk,

@@ -65,7 +65,7 @@ class JobState {
   // The current file pair. Worker.
   std::string CurrentSource;
   std::string CurrentDest;
-  std::string CurrentFolder;  // the destination folder the pair was named from
+  std::string CurrentFolder;                     // the destination folder the pair was named from
   std::unique_ptr<platform::File> SourceHandle;  // open while non-null
   std::unique_ptr<platform::File> DestHandle;    // open while non-null
   Outcome FileOutcome = Outcome::OutcomeCopy;
@@ -74,12 +74,12 @@ class JobState {
   std::int64_t LastWriteCount = 0;
 
   // What the current item has been through, so that it is judged from its own history. Worker.
-  bool ItemStarted = false;      // it was named and shown
-  bool ItemOpened = false;       // OpenFilePair ran for it
-  bool DestCreated = false;      // its destination was created (empty) by this open
+  bool ItemStarted = false;  // it was named and shown
+  bool ItemOpened = false;   // OpenFilePair ran for it
+  bool DestCreated = false;  // its destination was created (empty) by this open
   CopyLoopEnd LoopEnd = CopyLoopEnd::kNotRun;
-  bool NoSpaceShown = false;     // the free-space box was shown for it
-  bool ItemReported = false;     // the observer was told how it ended
+  bool NoSpaceShown = false;  // the free-space box was shown for it
+  bool ItemReported = false;  // the observer was told how it ended
 
   // The block buffer of the copy loop, and one more for comparing a destination with its source;
   // each kBlockSize bytes, allocated once.

@@ -116,10 +116,10 @@ RefreshOutput Refresh(const RefreshInput& in, char decimal_separator) {
   out.expected = DurationText(out.expected_ms);
 
   const auto since_sample_ms = static_cast<double>(in.elapsed_ms - in.sample_time_ms);
-  out.current_speed = NonNegativeSpeedText(static_cast<double>(in.done - in.done_at_sample) /
-                                           1024 * 1000 / since_sample_ms);
-  out.average_speed = NonNegativeSpeedText(static_cast<double>(in.done - in.start_bytes) / 1024 /
-                                           (elapsed / 1000));
+  out.current_speed = NonNegativeSpeedText(static_cast<double>(in.done - in.done_at_sample) / 1024 *
+                                           1000 / since_sample_ms);
+  out.average_speed =
+      NonNegativeSpeedText(static_cast<double>(in.done - in.start_bytes) / 1024 / (elapsed / 1000));
 
   out.sample_time_ms = in.elapsed_ms;
   out.done_at_sample = in.done;
@@ -148,7 +148,8 @@ void RunStatistics(std::stop_token stop, JobContext& ctx) {
 
 void StartStatisticsThread(JobContext& ctx) {
   StopStatisticsThread(ctx);
-  ctx.job.StatisticsThread = std::jthread([&ctx](std::stop_token stop) { RunStatistics(stop, ctx); });
+  ctx.job.StatisticsThread =
+      std::jthread([&ctx](std::stop_token stop) { RunStatistics(stop, ctx); });
 }
 
 void StopStatisticsThread(JobContext& ctx) {

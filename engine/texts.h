@@ -46,7 +46,8 @@ extern const MessageTable kEnglishMessages;
 extern const MessageTable kRussianMessages;
 
 // The two fixed texts of job control, each holding both languages (CR between the lines).
-inline constexpr std::string_view kProcessIsRunText = "Процедура копирования выполняется\rProcess is run";
+inline constexpr std::string_view kProcessIsRunText =
+    "Процедура копирования выполняется\rProcess is run";
 inline constexpr std::string_view kProcessNotRunText =
     "Процедура копирования не выполняется\rProcess not run";
 
@@ -62,7 +63,7 @@ class Texts {
 
  private:
   mutable std::mutex mu_;
-  const MessageTable* messages_ = nullptr;                     // guarded by mu_
+  const MessageTable* messages_ = nullptr;                      // guarded by mu_
   std::array<std::string, kLanguageTextCount> language_texts_;  // guarded by mu_
 };
 

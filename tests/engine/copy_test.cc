@@ -1,9 +1,9 @@
 // Copying and continuing real files: byte-exact results, and the decisions taken for a
 // destination that already exists.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/job_state.h"
 #include "tests/engine/engine_fixture.h"

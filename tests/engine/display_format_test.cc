@@ -1,8 +1,8 @@
 #include "engine/display_format.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tarnbeck::engine {
 namespace {
@@ -13,10 +13,11 @@ TEST(DisplayFormatTest, ByteCounts) {
     std::string text;
   };
   const Case cases[] = {
-      {0, "  0.0 b"},          {1023, "1023.0 b"},          {1024, "  1.0 kb"},
-      {1280, "  1.3 kb"},      {1048575, "1024.0 kb"},      {1048576, "  1.0 Mb"},
-      {5e9, "4768.4 Mb"},      {1177, "  1.1 kb"},          {1996.8, "  2.0 kb"},
-      {4398046511104.0, "4194304.0 Mb"},
+      {0, "  0.0 b"},         {1023, "1023.0 b"},
+      {1024, "  1.0 kb"},     {1280, "  1.3 kb"},
+      {1048575, "1024.0 kb"}, {1048576, "  1.0 Mb"},
+      {5e9, "4768.4 Mb"},     {1177, "  1.1 kb"},
+      {1996.8, "  2.0 kb"},   {4398046511104.0, "4194304.0 Mb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -31,8 +32,8 @@ TEST(DisplayFormatTest, Durations) {
     std::string text;
   };
   const Case cases[] = {
-      {0, "0:00:00"},          {999, "0:00:00"},         {59'999, "0:00:59"},
-      {60'000, "0:01:00"},     {3'600'000, "1:00:00"},   {3'723'456, "1:02:03"},
+      {0, "0:00:00"},           {999, "0:00:00"},         {59'999, "0:00:59"},
+      {60'000, "0:01:00"},      {3'600'000, "1:00:00"},   {3'723'456, "1:02:03"},
       {36'000'000, "10:00:00"}, {90'061'001, "25:01:01"},
   };
   for (const Case& c : cases) {
@@ -42,8 +43,8 @@ TEST(DisplayFormatTest, Durations) {
 }
 
 TEST(DisplayFormatTest, SplittingAndJoiningRoundTrips) {
-  for (const double ms : {0.0, 1.0, 999.9, 59'999.0, 3'723'456.0, 86'399'999.0,
-                          65535.0 * 3'600'000 - 1}) {
+  for (const double ms :
+       {0.0, 1.0, 999.9, 59'999.0, 3'723'456.0, 86'399'999.0, 65535.0 * 3'600'000 - 1}) {
     SCOPED_TRACE(ms);
     EXPECT_EQ(TimePartsToMs(SplitDuration(ms)), static_cast<std::int64_t>(ms));
   }

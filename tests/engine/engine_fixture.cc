@@ -77,16 +77,13 @@ EngineTest::EngineTest()
   SetDestination(dest_folder);
 }
 
-std::string EngineTest::MakeSource(const std::string& name, std::int64_t size,
-                                   std::uint32_t seed) {
+std::string EngineTest::MakeSource(const std::string& name, std::int64_t size, std::uint32_t seed) {
   const std::string path = source_folder + "/" + name;
   WriteRandomFile(path, size, seed);
   return path;
 }
 
-std::string EngineTest::DestPath(const std::string& name) const {
-  return dest_folder + "/" + name;
-}
+std::string EngineTest::DestPath(const std::string& name) const { return dest_folder + "/" + name; }
 
 void EngineTest::SetSingleSource(const std::string& path) {
   job.SetSourceList(path, 1);

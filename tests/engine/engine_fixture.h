@@ -3,6 +3,8 @@
 // faults reality cannot produce on demand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,8 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/job_context.h"
 #include "engine/job_state.h"

@@ -1,10 +1,10 @@
 // What the window shows and what the job options do when files and jobs end.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/test_files.h"
@@ -46,9 +46,8 @@ TEST_F(FinishFileTest, AJobOfSeveralFilesGoesOnPastAFileThatCannotBeCopied) {
 
   EXPECT_TRUE(SameContents(one, DestPath("one.bin")));
   EXPECT_TRUE(SameContents(three, DestPath("three.bin")));
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"The open error of a source file\r" + source_folder +
-                                     "/missing.bin"});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The open error of a source file\r" +
+                                                     source_folder + "/missing.bin"});
   EXPECT_EQ(captions.captions(),
             (std::vector<std::string>{"Tarnbeck - " + one, "Tarnbeck",
                                       "Tarnbeck - " + source_folder + "/missing.bin", "Tarnbeck",

@@ -1,5 +1,9 @@
 // Start and Stop: the destination folder question, stopping mid-copy, and stopping at random
 // moments without a hang or a damaged destination.
+#include "engine/job_control.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -7,9 +11,6 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "engine/job_control.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/test_files.h"
@@ -58,9 +59,10 @@ TEST_F(JobControlTest, RefusedStartsStartNothing) {
     std::string last_message;
   };
   const Case cases[] = {
-      {"answered No", dir.Path("new"), false, "Destination directory\r" + dir.Path("new") +
-                                                  "\rnot exist. Create it?"},
-      {"parent missing", dir.Path("no/new"), true, "Cannot create directory\r" + dir.Path("no/new")},
+      {"answered No", dir.Path("new"), false,
+       "Destination directory\r" + dir.Path("new") + "\rnot exist. Create it?"},
+      {"parent missing", dir.Path("no/new"), true,
+       "Cannot create directory\r" + dir.Path("no/new")},
       {"a file of that name", file_in_the_way, true, "Cannot create directory\r" + file_in_the_way},
   };
   for (const Case& c : cases) {
@@ -181,8 +183,12 @@ TEST_F(JobControlTest, AStartWhileTheLastJobIsStillEndingWaitsForIt) {
     std::atomic<bool> playing{false};
     std::atomic<std::int64_t> blocks_during_sound{-1};
   } slow_sound(fs, dialogs);
-  engine::JobContext slow_ctx{.form = form, .job = job, .texts = texts, .fs = fs,
-                              .clock = platform::SystemClock(), .sound = slow_sound};
+  engine::JobContext slow_ctx{.form = form,
+                              .job = job,
+                              .texts = texts,
+                              .fs = fs,
+                              .clock = platform::SystemClock(),
+                              .sound = slow_sound};
 
   form.Ed_Sound.SetText(MakeSource("ding.wav", 10));
   const std::string source = MakeSource("a.bin", 1 << 20);

@@ -1,12 +1,11 @@
 // Files that cannot be copied: what is reported, what is left on disk, and how the item is judged.
-#include <sys/file.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/job_state.h"
 #include "tests/engine/engine_fixture.h"
@@ -40,9 +39,9 @@ TEST_F(OutcomeTest, ASourceThatCannotBeOpenedIsReportedAndNothingIsCreated) {
     std::string source;
   };
   ForeignLock writer(locked, LOCK_EX);
-  for (const Case& c : {Case{"missing", source_folder + "/missing.bin"},
-                        Case{"a folder", source_folder + "/folder"},
-                        Case{"held by another program", locked}}) {
+  for (const Case& c :
+       {Case{"missing", source_folder + "/missing.bin"},
+        Case{"a folder", source_folder + "/folder"}, Case{"held by another program", locked}}) {
     SCOPED_TRACE(c.what);
     SetSingleSource(c.source);
     RunJob();

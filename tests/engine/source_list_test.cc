@@ -1,8 +1,8 @@
 #include "engine/source_list.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tarnbeck::engine {
 namespace {

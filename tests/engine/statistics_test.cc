@@ -1,13 +1,13 @@
 #include "engine/statistics.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine/engine_fixture.h"
 
@@ -33,31 +33,90 @@ TEST(StatisticsTest, RefreshFormulas) {
   };
   const Case cases[] = {
       {"a resumed file, 512 KiB of 2 MiB copied in 2 s",
-       {.elapsed_ms = 2000, .bar_position = kMiB + kMiB / 2, .start_bytes = kMiB,
-        .bytes_to_copy = 2 * kMiB, .expected_ms = 0, .done = kMiB + kMiB / 2,
-        .done_at_sample = 0, .sample_time_ms = 0, .total = 3 * kMiB},
+       {.elapsed_ms = 2000,
+        .bar_position = kMiB + kMiB / 2,
+        .start_bytes = kMiB,
+        .bytes_to_copy = 2 * kMiB,
+        .expected_ms = 0,
+        .done = kMiB + kMiB / 2,
+        .done_at_sample = 0,
+        .sample_time_ms = 0,
+        .total = 3 * kMiB},
        // The first current speed counts the bytes present at the start; the average does not.
-       "0:00:02", "0:00:08", "768 kbps", "256 kbps", "  3.0 Mb", "  1.5 Mb", 8000},
+       "0:00:02",
+       "0:00:08",
+       "768 kbps",
+       "256 kbps",
+       "  3.0 Mb",
+       "  1.5 Mb",
+       8000},
       {"a later refresh, 1 MiB more in 1 s",
-       {.elapsed_ms = 3000, .bar_position = 2 * kMiB + kMiB / 2, .start_bytes = kMiB,
-        .bytes_to_copy = 2 * kMiB, .expected_ms = 8000, .done = 2 * kMiB + kMiB / 2,
-        .done_at_sample = kMiB + kMiB / 2, .sample_time_ms = 2000, .total = 3 * kMiB},
-       "0:00:03", "0:00:04", "1024 kbps", "512 kbps", "  3.0 Mb", "  2.5 Mb", 4000},
+       {.elapsed_ms = 3000,
+        .bar_position = 2 * kMiB + kMiB / 2,
+        .start_bytes = kMiB,
+        .bytes_to_copy = 2 * kMiB,
+        .expected_ms = 8000,
+        .done = 2 * kMiB + kMiB / 2,
+        .done_at_sample = kMiB + kMiB / 2,
+        .sample_time_ms = 2000,
+        .total = 3 * kMiB},
+       "0:00:03",
+       "0:00:04",
+       "1024 kbps",
+       "512 kbps",
+       "  3.0 Mb",
+       "  2.5 Mb",
+       4000},
       {"nothing copied yet: the projection is kept",
-       {.elapsed_ms = 1000, .bar_position = 0, .start_bytes = 0, .bytes_to_copy = 100,
-        .expected_ms = 12'345, .done = 0, .done_at_sample = 0, .sample_time_ms = 0,
+       {.elapsed_ms = 1000,
+        .bar_position = 0,
+        .start_bytes = 0,
+        .bytes_to_copy = 100,
+        .expected_ms = 12'345,
+        .done = 0,
+        .done_at_sample = 0,
+        .sample_time_ms = 0,
         .total = 100},
-       "0:00:01", "0:00:12", "0 kbps", "0 kbps", "100.0 b", "  0.0 b", 12'345},
+       "0:00:01",
+       "0:00:12",
+       "0 kbps",
+       "0 kbps",
+       "100.0 b",
+       "  0.0 b",
+       12'345},
       {"a job whose present files are not opened yet: no negative texts",
-       {.elapsed_ms = 4000, .bar_position = 10 * kMiB, .start_bytes = 30 * kMiB,
-        .bytes_to_copy = 70 * kMiB, .expected_ms = 500, .done = 10 * kMiB,
-        .done_at_sample = 20 * kMiB, .sample_time_ms = 3000, .total = 100 * kMiB},
-       "0:00:04", "0:00:00", "0 kbps", "0 kbps", "100.0 Mb", " 10.0 Mb", 500},
+       {.elapsed_ms = 4000,
+        .bar_position = 10 * kMiB,
+        .start_bytes = 30 * kMiB,
+        .bytes_to_copy = 70 * kMiB,
+        .expected_ms = 500,
+        .done = 10 * kMiB,
+        .done_at_sample = 20 * kMiB,
+        .sample_time_ms = 3000,
+        .total = 100 * kMiB},
+       "0:00:04",
+       "0:00:00",
+       "0 kbps",
+       "0 kbps",
+       "100.0 Mb",
+       " 10.0 Mb",
+       500},
       {"a projection beyond what the fields hold",
-       {.elapsed_ms = 3'600'000, .bar_position = 1, .start_bytes = 0,
-        .bytes_to_copy = std::int64_t{1} << 40, .expected_ms = 0, .done = 1,
-        .done_at_sample = 0, .sample_time_ms = 0, .total = std::int64_t{1} << 40},
-       "1:00:00", "65534:59:59", "0 kbps", "0 kbps", "1048576.0 Mb", "  1.0 b",
+       {.elapsed_ms = 3'600'000,
+        .bar_position = 1,
+        .start_bytes = 0,
+        .bytes_to_copy = std::int64_t{1} << 40,
+        .expected_ms = 0,
+        .done = 1,
+        .done_at_sample = 0,
+        .sample_time_ms = 0,
+        .total = std::int64_t{1} << 40},
+       "1:00:00",
+       "65534:59:59",
+       "0 kbps",
+       "0 kbps",
+       "1048576.0 Mb",
+       "  1.0 b",
        3'600'000.0 * static_cast<double>(std::int64_t{1} << 40)},
   };
   for (const Case& c : cases) {
@@ -120,8 +179,8 @@ TEST_F(StatisticsThreadTest, PassesShowTheCountersAndRefreshOnlyOnceASecondHasPa
   form.PB_File.SetMaximum(4 * kMiB);
 
   StartStatisticsThread(ctx_with_clock);
-  EXPECT_TRUE(waiter.WaitUntil([&] { return form.V_FilePercent.Text() == "25%"; }));
-  EXPECT_EQ(form.V_JobPercent.Text(), "???");
+  EXPECT_TRUE(waiter.WaitUntil(
+      [&] { return form.V_FilePercent.Text() == "25%" && form.V_JobPercent.Text() == "???"; }));
   EXPECT_EQ(form.PB_File.Position(), kMiB);
 
   job.FilePosition = 2 * kMiB;

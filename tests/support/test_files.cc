@@ -103,8 +103,8 @@ bool SameHead(const std::string& a, const std::string& b, std::int64_t length) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunk));
     in_a.read(buf_a.data(), static_cast<std::streamsize>(n));
     in_b.read(buf_b.data(), static_cast<std::streamsize>(n));
-    if (!in_a || !in_b || !std::equal(buf_a.begin(), buf_a.begin() + static_cast<std::ptrdiff_t>(n),
-                                      buf_b.begin())) {
+    if (!in_a || !in_b ||
+        !std::equal(buf_a.begin(), buf_a.begin() + static_cast<std::ptrdiff_t>(n), buf_b.begin())) {
       return false;
     }
     left -= static_cast<std::int64_t>(n);
