@@ -4,6 +4,8 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/display_format.h"
 #include "engine/outcome_message.h"
@@ -160,9 +162,8 @@ bool MeasureJob(std::stop_token stop, JobContext& ctx) {
     total = ctx.fs.SizeByName(ctx.form.Ed_Source.Text());
   } else {
     const std::string folder = ctx.form.Ed_Destination.Text();
-    for (int n = 1; n <= list.count; ++n) {
+    for (const std::string& item : SplitSourceItems(list.text, list.count)) {
       if (stop.stop_requested()) return false;
-      const std::string item = GetSourceItem(list.text, list.count, n);
       if (!folder.empty()) present += ctx.fs.SizeByName(MakeDestinationPath(item, folder));
       total += ctx.fs.SizeByName(item);
     }
@@ -178,8 +179,29 @@ bool MeasureJob(std::stop_token stop, JobContext& ctx) {
   return true;
 }
 
+// The items of the source list as the worker last read it; split again only when the list has
+// been set since, so that naming every item of a large job stays linear.
+class SourceItems {
+ public:
+  // Item n of the current list and its count.
+  std::pair<std::string, int> Item(const JobState& job, int n) {
+    if (!read_ || job.SourceListVersion() != list_.version) {
+      list_ = job.SourceList();
+      items_ = SplitSourceItems(list_.text, list_.count);
+      read_ = true;
+    }
+    const bool held = n >= 1 && n <= static_cast<int>(items_.size());
+    return {held ? items_[static_cast<std::size_t>(n - 1)] : std::string(), list_.count};
+  }
+
+ private:
+  bool read_ = false;
+  JobState::SourceListValue list_;
+  std::vector<std::string> items_;
+};
+
 // Names the pair of item n and shows it.
-void BeginFile(JobContext& ctx, int n) {
+void BeginFile(JobContext& ctx, SourceItems& items, int n) {
   JobState& job = ctx.job;
   model::MainForm& form = ctx.form;
   form.BtExit.SetEnabled(false);
@@ -188,9 +210,8 @@ void BeginFile(JobContext& ctx, int n) {
   form.BtStrt.SetText(ctx.texts.Get(LanguageText::BtStrt_Stop));
 
   job.ItemStarted = true;
-  const JobState::SourceListValue list = job.SourceList();
-  job.CurrentSource =
-      list.count > 1 ? GetSourceItem(list.text, list.count, n) : form.Ed_Source.Text();
+  auto [item, count] = items.Item(job, n);
+  job.CurrentSource = count > 1 ? std::move(item) : form.Ed_Source.Text();
   form.window.SetCaption(std::string(kCaptionPrefix) + job.CurrentSource);
   job.CurrentFolder = form.Ed_Destination.Text();
   // No folder named: no destination (the pair then reports an open error for it).
@@ -222,11 +243,12 @@ void RunCopyJob(std::stop_token stop, JobContext& ctx) {
   if (!MeasureJob(stop, ctx)) return;
 
   const int turns = job.SourceCount();
+  SourceItems items;
   for (int n = 1; n <= turns; ++n) {
     if (stop.stop_requested()) return;
     BeginItem(job);
     StartStatisticsThread(ctx);
-    BeginFile(ctx, n);
+    BeginFile(ctx, items, n);
     if (stop.stop_requested()) return;
     OpenFilePair(ctx);
     job.FileComplete = false;

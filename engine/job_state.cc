@@ -30,10 +30,16 @@ int JobState::SourceCount() const {
   return source_list_.count;
 }
 
+std::uint64_t JobState::SourceListVersion() const {
+  std::lock_guard lock(source_list_mu_);
+  return source_list_.version;
+}
+
 void JobState::SetSourceList(std::string text, int count) {
   std::lock_guard lock(source_list_mu_);
   source_list_.text = std::move(text);
   source_list_.count = count < 1 ? 1 : count;
+  ++source_list_.version;
 }
 
 }  // namespace tarnbeck::engine

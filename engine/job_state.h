@@ -57,9 +57,11 @@ class JobState {
   struct SourceListValue {
     std::string text;
     int count = 1;
+    std::uint64_t version = 0;  // changes whenever the list is set
   };
   SourceListValue SourceList() const;
   int SourceCount() const;
+  std::uint64_t SourceListVersion() const;
   void SetSourceList(std::string text, int count);
 
   // The current file pair. Worker.

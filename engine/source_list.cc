@@ -25,12 +25,37 @@ std::string GetSourceItem(std::string_view list, int count, int n) {
   return item;
 }
 
+std::vector<std::string> SplitSourceItems(std::string_view list, int count) {
+  std::vector<std::string> items;
+  if (count < 1) return items;
+  items.reserve(static_cast<std::size_t>(count));
+  const std::size_t first_cr = list.find(kCR);
+  if (first_cr == std::string_view::npos) {
+    items.emplace_back(list);
+  } else {
+    const std::string_view folder = list.substr(0, first_cr);
+    std::size_t start = first_cr;
+    while (start != std::string_view::npos && items.size() < static_cast<std::size_t>(count)) {
+      const std::size_t end = list.find(kCR, start + 1);
+      std::string item(folder);
+      item += list.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+      items.push_back(std::move(item));
+      start = end;
+    }
+  }
+  // A count larger than the text's: the items it does not hold are what GetSourceItem gives.
+  while (items.size() < static_cast<std::size_t>(count)) {
+    items.push_back(GetSourceItem(list, count, static_cast<int>(items.size()) + 1));
+  }
+  return items;
+}
+
 std::string FormatSourceBox(std::string_view list, int count) {
   if (count <= 1) return GetSourceItem(list, count, 1);
   std::string box;
-  for (int n = 1; n <= count; ++n) {
+  for (const std::string& item : SplitSourceItems(list, count)) {
     box += '"';
-    box += GetSourceItem(list, count, n);
+    box += item;
     box += '"';
   }
   return box;

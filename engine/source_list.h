@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnbeck::engine {
 
@@ -20,6 +21,9 @@ int CountSourceItems(std::string_view text);
 // Item n (from 1) of `list`: the text before the first CR followed by the n-th name; the whole
 // text in the single-path form. Empty when n is below 1 or above `count`.
 std::string GetSourceItem(std::string_view list, int count, int n);
+
+// Items 1 to `count` of `list`, as GetSourceItem gives them, in one pass over the text.
+std::vector<std::string> SplitSourceItems(std::string_view list, int count);
 
 // What the source box shows for a list: item 1 when `count` is 1; otherwise every item in double
 // quotes, one after the other with nothing between them. For display only.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tarnbeck::engine {
 namespace {
@@ -32,6 +34,23 @@ TEST(SourceListTest, ItemsOfBothForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list + " #" + std::to_string(c.n));
     EXPECT_EQ(GetSourceItem(c.list, c.count, c.n), c.item);
+  }
+}
+
+TEST(SourceListTest, SplittingGivesEveryItemAsTakingThemOneByOne) {
+  struct Case {
+    std::string list;
+    int count;
+  };
+  for (const Case& c :
+       {Case{"", 1}, Case{"/a", 1}, Case{"/a", 3}, Case{"/d/\ra\rb", 2}, Case{"/d/\ra\rb\rc", 2},
+        Case{"/d/\ra\rb", 5}, Case{"/d/\r\rb", 2}, Case{"/d/\ra", 0}}) {
+    SCOPED_TRACE(c.list + " count " + std::to_string(c.count));
+    const std::vector<std::string> items = SplitSourceItems(c.list, c.count);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(std::max(c.count, 0)));
+    for (int n = 1; n <= c.count; ++n) {
+      EXPECT_EQ(items[static_cast<std::size_t>(n - 1)], GetSourceItem(c.list, c.count, n)) << n;
+    }
   }
 }
 
