@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/status.h"
@@ -63,6 +65,25 @@ class FileSystem {
   // nullopt when that cannot be determined.
   virtual std::optional<std::int64_t> FreeSpace(const std::string& folder) const = 0;
 
+  // The whole contents of a file, opened for reading only (never locked, never written);
+  // kTooLarge when it holds more than `max_bytes`.
+  virtual Result<std::string> ReadWholeFile(const std::string& path,
+                                            std::int64_t max_bytes) const = 0;
+  // Replaces the file's contents at once: the new contents are written to a new file beside it,
+  // flushed to the device and renamed over it. After a failure or a crash at any moment the file
+  // holds either its old or its new contents, whole. An existing file keeps its permissions.
+  virtual Status ReplaceFile(const std::string& path, std::string_view contents) const = 0;
+  // True when this program may create files in the folder.
+  virtual bool DirectoryWritable(const std::string& path) const = 0;
+  // Creates the folder and every missing folder above it.
+  virtual Status CreateDirectories(const std::string& path) const = 0;
+  // The names of the entries of a folder (not "." and ".."), in no particular order; empty when
+  // it cannot be read.
+  virtual std::vector<std::string> ListFolder(const std::string& folder) const = 0;
+  // The user's folder for the configuration of programs (XDG_CONFIG_HOME, else ~/.config),
+  // without a trailing separator; empty when no home is known.
+  virtual std::string UserConfigFolder() const = 0;
+
   // The temporary-files folder, ending with the separator.
   virtual std::string TempFolder() const = 0;
   // The full path of the running executable.
@@ -111,6 +132,23 @@ class FileSystemWrapper : public FileSystem {
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override {
     return target_.FreeSpace(folder);
   }
+  Result<std::string> ReadWholeFile(const std::string& path,
+                                    std::int64_t max_bytes) const override {
+    return target_.ReadWholeFile(path, max_bytes);
+  }
+  Status ReplaceFile(const std::string& path, std::string_view contents) const override {
+    return target_.ReplaceFile(path, contents);
+  }
+  bool DirectoryWritable(const std::string& path) const override {
+    return target_.DirectoryWritable(path);
+  }
+  Status CreateDirectories(const std::string& path) const override {
+    return target_.CreateDirectories(path);
+  }
+  std::vector<std::string> ListFolder(const std::string& folder) const override {
+    return target_.ListFolder(folder);
+  }
+  std::string UserConfigFolder() const override { return target_.UserConfigFolder(); }
   std::string TempFolder() const override { return target_.TempFolder(); }
   std::string ExecutablePath() const override { return target_.ExecutablePath(); }
   std::string FullPathName(const std::string& path) const override {

@@ -20,6 +20,7 @@ enum class ErrorKind {
   kAlreadyExists,     // a new file was asked for and the name is taken
   kDiskFull,          // no space left on the device (or quota)
   kUnsupported,       // the operation does not apply to these files or this file system
+  kTooLarge,          // the file is larger than the caller accepts
   kIoError,           // anything else the device reported
 };
 

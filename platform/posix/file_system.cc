@@ -1,16 +1,24 @@
 // The FileSystem of POSIX systems.
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/copy_block.h"
@@ -25,7 +33,7 @@ namespace posix {
 namespace {
 
 bool StatOf(const std::string& path, struct stat& info) {
-  return !path.empty() && stat(path.c_str(), &info) == 0;
+  return !path.empty() && stat(SystemName(path), &info) == 0;
 }
 
 // The current directory, or nullopt when it cannot be named (it was removed, say).
@@ -35,6 +43,126 @@ std::optional<std::string> CurrentDirectory() {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
     if (errno != ERANGE) return std::nullopt;
     buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Closes a descriptor when it goes out of scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+
+  int get() const { return fd_; }
+  // Closes it now and returns what close(2) said: a failed write-back can show only here.
+  int Close() { return close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// open(2), again when a signal interrupted it.
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = open(SystemName(path), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+Status TooLarge(const std::string& path, std::int64_t max_bytes) {
+  return Status::Error(ErrorKind::kTooLarge,
+                       "read '" + path + "': more than " + std::to_string(max_bytes) + " bytes");
+}
+
+Status WriteAll(int fd, std::string_view data, const std::string& path) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return Status::Error(ErrorKind::kDiskFull, "write '" + path + "': no byte taken");
+    } else if (errno != EINTR) {
+      return ErrnoStatus(errno, "write", path);
+    }
+  }
+  return Status::Ok();
+}
+
+// Flushes a file to the device. A file system that cannot flush (EINVAL) leaves nothing more to
+// do, so that counts as done; only a device that failed is an error.
+Status Sync(int fd, const std::string& path) {
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (ErrorKindOf(errno) == ErrorKind::kUnsupported) break;
+    return ErrnoStatus(errno, "flush", path);
+  }
+  return Status::Ok();
+}
+
+// Makes the names in a folder durable. A folder that we may write but not read cannot be opened
+// for it; the rename is done then, just not flushed.
+Status SyncFolder(const std::string& folder) {
+  ScopedFd directory(OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) return Status::Ok();
+  return Sync(directory.get(), folder);
+}
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The file that `path` names through symbolic links; `path` itself when it is no link or the
+// link leads nowhere.
+std::string LinkTarget(const std::string& path) {
+  struct stat info {};
+  if (lstat(SystemName(path), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = realpath(SystemName(path), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target = resolved;
+  free(resolved);
+  return target;
+}
+
+// Six letters and digits for a temporary name; another process or thread taking the same name is
+// caught by O_EXCL and the caller tries again.
+std::string RandomSuffix() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kAlphabet[pick(generator)];
+  return suffix;
+}
+
+// `path` without separators at its end; "" for the root itself.
+std::string WithoutTrailingSeparators(std::string path) {
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The home folder of the user database's entry for this process; "" when there is none.
+std::string PasswordHome() {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr) return std::string();
+    return found->pw_dir;
   }
 }
 
@@ -72,25 +200,144 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status CreateDirectory(const std::string& path) const override {
-    if (mkdir(path.c_str(), 0777) != 0) return ErrnoStatus(errno, "create folder", path);
+    if (mkdir(SystemName(path), 0777) != 0) return ErrnoStatus(errno, "create folder", path);
     return Status::Ok();
   }
 
   Status RemoveFile(const std::string& path) const override {
     // unlink refuses a folder (EISDIR), which is what we want.
-    if (unlink(path.c_str()) != 0) return ErrnoStatus(errno, "remove", path);
+    if (unlink(SystemName(path)) != 0) return ErrnoStatus(errno, "remove", path);
     return Status::Ok();
   }
 
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override {
     struct statvfs info {};
-    if (folder.empty() || statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+    if (folder.empty() || statvfs(SystemName(folder), &info) != 0) return std::nullopt;
     constexpr auto kMax = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
     const unsigned long long blocks = info.f_bavail;
     const unsigned long long block_size = info.f_frsize;
     if (block_size != 0 && blocks > kMax / block_size)
       return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(blocks * block_size);
+  }
+
+  Result<std::string> ReadWholeFile(const std::string& path,
+                                    std::int64_t max_bytes) const override {
+    ScopedFd file(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) return ErrnoStatus(errno, "open", path);
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) return ErrnoStatus(errno, "stat", path);
+    if (S_ISDIR(info.st_mode)) return ErrnoStatus(EISDIR, "read", path);
+    // A pipe or a device has no size to check against the limit, and could block or never end.
+    if (!S_ISREG(info.st_mode)) {
+      return Status::Error(ErrorKind::kUnsupported, "read '" + path + "': not a regular file");
+    }
+    const auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(max_bytes, 0));
+    if (static_cast<std::uint64_t>(info.st_size) > limit) return TooLarge(path, max_bytes);
+
+    // The file may grow or shrink while it is read: read up to its end, but never more than one
+    // byte past the limit. One byte more than the size lets the first read see the end.
+    std::string contents(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t done = 0;
+    for (;;) {
+      if (done == contents.size()) {
+        if (done > limit) return TooLarge(path, max_bytes);
+        contents.resize(done + std::min<std::size_t>(done, limit + 1 - done));
+      }
+      const ssize_t n = read(file.get(), contents.data() + done, contents.size() - done);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ErrnoStatus(errno, "read", path);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (done > limit) return TooLarge(path, max_bytes);
+    contents.resize(done);
+    return contents;
+  }
+
+  Status ReplaceFile(const std::string& path, std::string_view contents) const override {
+    if (path.empty()) return ErrnoStatus(ENOENT, "replace", path);
+    // Through a symbolic link, the file it names is replaced, and the link stays.
+    const std::string target = LinkTarget(path);
+    struct stat old {};
+    const bool existing = stat(SystemName(target), &old) == 0;
+
+    // A new name beside the file, so that the rename stays within one file system. Created like
+    // any new file (0666 less the umask, the folder's default ACL) unless an old file lends its
+    // permissions.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 1; fd < 0; ++attempt) {
+      temporary = target + '.' + RandomSuffix();
+      fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+        return ErrnoStatus(errno, "create", temporary);
+      }
+    }
+    ScopedFd file(fd);
+
+    Status status = Status::Ok();
+    if (existing && fchmod(file.get(), old.st_mode & 07777) != 0) {
+      status = ErrnoStatus(errno, "set permissions of", temporary);
+    }
+    if (status.ok()) status = WriteAll(file.get(), contents, temporary);
+    if (status.ok()) status = Sync(file.get(), temporary);
+    if (status.ok() && file.Close() != 0) status = ErrnoStatus(errno, "close", temporary);
+    if (status.ok() && rename(SystemName(temporary), SystemName(target)) != 0) {
+      status = ErrnoStatus(errno, "rename", temporary);
+    }
+    if (!status.ok()) {
+      unlink(SystemName(temporary));
+      return status;
+    }
+    // The new name reaches the device only with its folder.
+    return SyncFolder(FolderOf(target));
+  }
+
+  bool DirectoryWritable(const std::string& path) const override {
+    // Creating a file needs both writing to the folder and passing through it.
+    return DirectoryExists(path) && access(SystemName(path), W_OK | X_OK) == 0;
+  }
+
+  Status CreateDirectories(const std::string& path) const override {
+    if (path.empty()) return ErrnoStatus(ENOENT, "create folder", path);
+    // Every prefix that ends before a separator, then the whole path; folders that exist already
+    // (whatever made them, and whether we could have made them or not) are passed.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+      const std::string folder = path.substr(0, end);
+      if (folder.back() != '/' && mkdir(SystemName(folder), 0777) != 0) {
+        const int error = errno;
+        if (!DirectoryExists(folder)) return ErrnoStatus(error, "create folder", folder);
+      }
+      if (end == std::string::npos) break;
+    }
+    return Status::Ok();
+  }
+
+  std::vector<std::string> ListFolder(const std::string& folder) const override {
+    std::vector<std::string> names;
+    DIR* listing = folder.empty() ? nullptr : opendir(SystemName(folder));
+    if (listing == nullptr) return names;
+    while (const dirent* entry = readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(listing);
+    return names;
+  }
+
+  std::string UserConfigFolder() const override {
+    // Relative values are ignored, as the XDG base directory rules ask.
+    if (const char* config = getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+      const std::string folder = WithoutTrailingSeparators(config);
+      return folder.empty() ? std::string("/") : folder;
+    }
+    const char* home = getenv("HOME");
+    const std::string home_folder = home != nullptr && home[0] == '/' ? home : PasswordHome();
+    if (home_folder.empty() || home_folder[0] != '/') return std::string();
+    return WithoutTrailingSeparators(home_folder) + "/.config";
   }
 
   std::string TempFolder() const override {
@@ -128,7 +375,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::optional<std::string> StoredName(const std::string& path) const override {
     struct stat info {};
-    if (path.empty() || lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (path.empty() || lstat(SystemName(path), &info) != 0) return std::nullopt;
     // POSIX file systems store a name exactly as it is written.
     std::string_view name = path;
     while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);

@@ -107,7 +107,7 @@ Status Lock(int fd, OpenMode mode, const std::string& path) {
 Result<std::unique_ptr<File>> OpenPosixFile(const std::string& path, OpenMode mode) {
   int fd;
   do {
-    fd = open(path.c_str(), OpenFlags(mode), 0666);
+    fd = open(SystemName(path), OpenFlags(mode), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return ErrnoStatus(errno, "open", path);
   auto file = std::make_unique<PosixFile>(fd, path);  // closes `fd` on every way out

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -158,6 +158,28 @@ TEST(FileSystemNamesTest, StoredNameIsTheLastComponentOfSomethingThatExists) {
     SCOPED_TRACE("'" + row.path + "'");
     EXPECT_EQ(SystemFileSystem().StoredName(row.path), row.expected);
   }
+}
+
+TEST(FileSystemNamesTest, ANameHoldingANulNamesNoFile) {
+  // The system would read such a name up to the NUL: another file than the one named.
+  TempDir dir;
+  const std::string real = dir.Path("a");
+  WriteFile(real, "contents");
+  const std::string cut = real + std::string(1, '\0') + "b";
+  EXPECT_FALSE(SystemFileSystem().FileExists(cut));
+  EXPECT_EQ(SystemFileSystem().SizeByName(cut), 0);
+  EXPECT_FALSE(SystemFileSystem().StoredName(cut).has_value());
+  auto source = SystemFileSystem().OpenSource(cut);
+  ASSERT_FALSE(source.ok());
+  EXPECT_EQ(source.status().kind(), ErrorKind::kNotFound);
+  EXPECT_FALSE(SystemFileSystem().OpenDestination(cut).ok());
+  EXPECT_FALSE(SystemFileSystem().ReadWholeFile(cut, 100).ok());
+  EXPECT_FALSE(SystemFileSystem().RemoveFile(cut).ok());
+  EXPECT_FALSE(SystemFileSystem().ReplaceFile(cut, "new").ok());
+  EXPECT_EQ(testing::ReadFile(real), "contents");
+  EXPECT_FALSE(
+      SystemFileSystem().CreateDestination(dir.Path("new") + std::string(1, '\0') + "x").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("new")));
 }
 
 }  // namespace
