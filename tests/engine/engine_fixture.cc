@@ -52,6 +52,14 @@ std::optional<std::int64_t> FaultyFileSystem::FreeSpace(const std::string& folde
   return target().FreeSpace(folder);
 }
 
+platform::Result<std::string> FaultyFileSystem::ReadWholeFile(const std::string& path,
+                                                              std::int64_t max_bytes) const {
+  if (path == unreadable_whole_file) {
+    return platform::Status::Error(platform::ErrorKind::kAccessDenied, "refused: " + path);
+  }
+  return target().ReadWholeFile(path, max_bytes);
+}
+
 EngineTest::EngineTest()
     : source_folder(dir.Path("from")),
       dest_folder(dir.Path("to")),

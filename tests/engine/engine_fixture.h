@@ -62,11 +62,15 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
                                   std::span<std::byte> buffer) const override;
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
+  platform::Result<std::string> ReadWholeFile(const std::string& path,
+                                              std::int64_t max_bytes) const override;
 
   // The destination takes no more than this many bytes in all; later blocks fall short.
   std::atomic<std::int64_t> write_limit{-1};
   // Every block read fails once this many blocks were copied.
   std::atomic<std::int64_t> failing_read_after_blocks{-1};
+  // This whole file (a list file, say) cannot be read. Set it before other threads run.
+  std::string unreadable_whole_file;
   // Free space that cannot be determined.
   std::atomic<bool> free_space_unknown{false};
   // Free space as reported, instead of the real one.

@@ -60,6 +60,15 @@ void EditBox::SetText(std::string text) {
 
 void EditBox::SetChangeHandler(std::function<void()> handler) { on_change_ = std::move(handler); }
 
+void EditBox::Type(std::string text_after) {
+  if (on_typed_) on_typed_(text_after);
+  SetText(std::move(text_after));
+}
+
+void EditBox::SetTypedHandler(std::function<void(const std::string&)> handler) {
+  on_typed_ = std::move(handler);
+}
+
 Label::Label(const ControlSpec& spec, const ChangeSink& sink)
     : Control(spec, sink), text_colour_(spec.text_colour) {}
 

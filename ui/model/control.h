@@ -84,8 +84,15 @@ class EditBox final : public Control {
   void SetText(std::string text) override;
   void SetChangeHandler(std::function<void()> handler);
 
+  // The user typed a character, which makes the text `text_after`. The typed handler runs first,
+  // with that text; then the text is set (and the change handler runs). The binding raises this
+  // for typed characters only: a paste or a text set by the program is no typing.
+  void Type(std::string text_after);
+  void SetTypedHandler(std::function<void(const std::string& text_after)> handler);
+
  private:
   std::function<void()> on_change_;
+  std::function<void(const std::string&)> on_typed_;
 };
 
 class Label final : public Control {

@@ -1,0 +1,30 @@
+// Start-up: the window's first state, from the settings file and the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/app_context.h"
+
+namespace tarnbeck::settings {
+
+// A list file larger than this is not read.
+inline constexpr std::int64_t kMaxListFileBytes = 64 << 20;
+
+// Runs once, at the end of the window's build, before its message loop. Reads the settings,
+// puts the language in force, shows the saved job, then takes over a job from the command line
+// (`parameters` are those after the program's own path):
+//   SOURCE                  the source becomes that path, made absolute; the saved destination
+//                           stays
+//   SOURCE DEST [/START]    the saved job is dropped; SOURCE is a file or a list file of the
+//                           temporary-files folder, DEST an existing folder; "/START" (any letter
+//                           case) as the third of exactly three starts the job at once
+// A command line of two or more parameters that yields neither a source nor a destination asks
+// the window to close. Window's thread.
+void StartUp(AppContext& app, const std::vector<std::string>& parameters);
+
+// The source box's typing rule: a character typed into it makes the source list a single entry
+// holding the box's text with that character. Installed on Ed_Source by the window's build.
+void SourceTyped(AppContext& app, const std::string& text_after);
+
+}  // namespace tarnbeck::settings
