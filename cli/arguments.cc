@@ -3,7 +3,24 @@
 namespace tarnbeck::cli {
 namespace {
 
-constexpr std::string_view kLanguagePrefix = "--language=";
+// The value of an option given as "--name=VALUE" or "--name VALUE"; nullopt when `arg` is not
+// that option. Moves `i` past a separate value.
+std::optional<std::string_view> OptionValue(std::string_view name, std::string_view what,
+                                            std::string_view arg,
+                                            const std::vector<std::string_view>& args,
+                                            std::size_t& i, std::optional<UsageError>& error) {
+  if (arg == name) {
+    if (i + 1 == args.size()) {
+      error = UsageError{std::string(name) + " needs " + std::string(what)};
+      return std::nullopt;
+    }
+    return args[++i];
+  }
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    return arg.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
 
 bool KnownLanguage(std::string_view name) { return name == "English" || name == "Русский"; }
 
@@ -13,6 +30,7 @@ ParseResult ParseArguments(const std::vector<std::string_view>& args) {
   Options options;
   std::vector<std::string> paths;
   bool options_ended = false;
+  std::optional<UsageError> error;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (options_ended || arg.size() < 2 || arg.substr(0, 2) != "--") {
@@ -29,18 +47,15 @@ ParseResult ParseArguments(const std::vector<std::string_view>& args) {
       options.verify = false;
     } else if (arg == "--create-destination") {
       options.create_destination = true;
-    } else if (arg == "--language" || arg.starts_with(kLanguagePrefix)) {
-      std::string_view name;
-      if (arg == "--language") {
-        if (i + 1 == args.size()) return UsageError{"--language needs a language name"};
-        name = args[++i];
-      } else {
-        name = arg.substr(kLanguagePrefix.size());
+    } else if (auto name = OptionValue("--language", "a language name", arg, args, i, error)) {
+      if (!KnownLanguage(*name)) {
+        return UsageError{"unknown language '" + std::string(*name) + "' (English or Русский)"};
       }
-      if (!KnownLanguage(name)) {
-        return UsageError{"unknown language '" + std::string(name) + "' (English or Русский)"};
-      }
-      options.language = name;
+      options.language = std::string(*name);
+    } else if (auto file = OptionValue("--settings", "a file name", arg, args, i, error)) {
+      options.settings_file = std::string(*file);
+    } else if (error) {
+      return *error;
     } else {
       return UsageError{"unknown option " + std::string(arg)};
     }
@@ -62,6 +77,8 @@ std::string UsageText() {
          "                        with its source first\n"
          "  --create-destination  create DESTINATION when it does not exist\n"
          "  --language NAME       messages in English (the default) or Русский\n"
+         "  --settings FILE       take the options and the language from the window's\n"
+         "                        settings file FILE (it is only read)\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"

@@ -1,9 +1,10 @@
 // The command line of tarnbeck-cli.
 //
 //   tarnbeck-cli [--no-verify] [--create-destination] [--language English|Русский]
-//                SOURCE... DESTINATION
+//                [--settings FILE] SOURCE... DESTINATION
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,9 +13,13 @@
 namespace tarnbeck::cli {
 
 struct Options {
-  bool verify = true;               // compare an existing destination with its source first
+  // Compare an existing destination with its source first; nullopt: as the settings say (on).
+  std::optional<bool> verify;
   bool create_destination = false;  // the answer to "create the missing destination folder?"
-  std::string language = "English";
+  // The messages' language; nullopt: as the settings say (English without settings).
+  std::optional<std::string> language;
+  // A settings file of the window to take the options and the language from; never written.
+  std::optional<std::string> settings_file;
   std::vector<std::string> sources;
   std::string destination;
 };
@@ -28,7 +33,7 @@ struct UsageError {
 using ParseResult = std::variant<Options, InfoRequest, UsageError>;
 
 // Parses the arguments after the program's name. "--" ends the options; "--language=NAME" and
-// "--language NAME" are both accepted.
+// "--language NAME" are both accepted, and so are both forms of --settings.
 ParseResult ParseArguments(const std::vector<std::string_view>& args);
 
 // The text of --help.

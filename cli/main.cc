@@ -21,6 +21,8 @@
 #include "platform/file_system.h"
 #include "platform/locale.h"
 #include "platform/sound_player.h"
+#include "settings/languages.h"
+#include "settings/settings_file.h"
 #include "ui/model/main_form.h"
 
 namespace tarnbeck::cli {
@@ -51,8 +53,6 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   FileReporter reporter(console);
   model::MainForm form(dialogs);
   engine::Texts texts;
-  texts.UseMessageTable(options.language == "English" ? engine::kEnglishMessages
-                                                      : engine::kRussianMessages);
   platform::SilentSoundPlayer sound;
   engine::JobState job;  // after everything its threads use, so that it is destroyed first
   engine::JobContext ctx{
@@ -66,9 +66,20 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
       .observer = &reporter,
   };
 
-  form.CB_VerifyFiles.SetTicked(options.verify);
   form.CB_DelSuccessSession.SetTicked(false);
   form.CB_ExitOnEnd.SetTicked(false);
+  std::string language = "English";
+  if (options.settings_file) {
+    if (!fs.FileExists(*options.settings_file)) {
+      return Usage("cannot read the settings file " + *options.settings_file);
+    }
+    settings::AppContext app{
+        .engine = ctx, .settings_path = *options.settings_file, .language_folders = {}};
+    settings::LoadSettings(app);  // the job itself comes from the command line below
+    language = app.CurrentLanguage;
+  }
+  if (options.verify) form.CB_VerifyFiles.SetTicked(*options.verify);
+  settings::UseMessagesOf(texts, options.language.value_or(language));
   job.SetSourceList(sources.text, sources.count);
   form.Ed_Source.SetText(engine::FormatSourceBox(sources.text, sources.count));
   form.Ed_Destination.SetText(options.destination);
