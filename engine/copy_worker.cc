@@ -226,19 +226,35 @@ void BeginFile(JobContext& ctx, SourceItems& items, int n) {
   form.V_FilePercent.SetText("");
 }
 
-// After the box of a file that found no room: a destination that this open created, still
-// empty, is removed; one that holds copied bytes is kept, so it can be continued later.
+// A destination that this open created, found with no room for its source, is removed while it
+// is still held (and so still empty); one that holds copied bytes is kept, so it can be continued
+// once there is room.
 void RemoveEmptyCreatedDestination(JobContext& ctx) {
-  const JobState& job = ctx.job;
-  if (job.DestCreated && ctx.fs.SizeByName(job.CurrentDest) == 0) {
-    (void)ctx.fs.RemoveFile(job.CurrentDest);  // a leftover empty file is harmless
-  }
+  JobState& job = ctx.job;
+  if (!job.DestCreated) return;
+  auto size = job.DestHandle->Size();
+  if (!size.ok() || size.value() != 0) return;
+  auto identity = job.DestHandle->Identity();
+  if (!ctx.fs.RemoveFile(job.CurrentDest).ok()) return;  // a leftover empty file is harmless
+  // The file is gone: its number may come back for another file of this job.
+  if (identity.ok())
+    job.DestinationsOfJob.erase({identity.value().device, identity.value().number});
+}
+
+// Notes the destination as one this job writes. Two items whose destinations are one file (two
+// sources of one name from a list file's subfolders, or names that differ only in letter case on
+// a destination that ignores it) would append one source to the other: the later one is refused.
+bool ClaimDestination(JobState& job) {
+  auto identity = job.DestHandle->Identity();
+  return identity.ok() &&
+         job.DestinationsOfJob.insert({identity.value().device, identity.value().number}).second;
 }
 
 }  // namespace
 
 void RunCopyJob(std::stop_token stop, JobContext& ctx) {
   JobState& job = ctx.job;
+  job.DestinationsOfJob.clear();
   BeginItem(job);
   if (!MeasureJob(stop, ctx)) return;
 
@@ -265,7 +281,6 @@ void RunCopyJob(std::stop_token stop, JobContext& ctx) {
     FinishFile(ctx);
     if (job.FileOutcome == Outcome::OutcomeNoSpace) {
       ShowNoSpaceOnce(ctx, MessageKind::kOwnedOk);
-      RemoveEmptyCreatedDestination(ctx);
     } else {
       ctx.form.ShowMessage(MessageKind::kOwnedOk, OutcomeMessage(ctx));
     }
@@ -285,27 +300,31 @@ void OpenFilePair(JobContext& ctx) {
   job.FileOutcome = Outcome::OutcomeDestOpenError;
   if (job.CurrentDest.empty()) return;
 
-  if (ctx.fs.FileExists(job.CurrentDest)) {
-    auto dest = ctx.fs.OpenDestination(job.CurrentDest);
-    if (!dest.ok()) return;
-    job.DestHandle = std::move(dest).value();
-    const std::int64_t source_size = ctx.fs.SizeByName(job.CurrentSource);
-    const std::int64_t dest_size = ctx.fs.SizeByName(job.CurrentDest);
-    job.FileOutcome = DecideExisting(ctx, source_size, dest_size);
-    if (dest_size > 0 && !job.DestHandle->Seek(dest_size).ok()) {
+  const bool existing = ctx.fs.FileExists(job.CurrentDest);
+  auto dest = existing ? ctx.fs.OpenDestination(job.CurrentDest)
+                       : ctx.fs.CreateDestination(job.CurrentDest);
+  if (!dest.ok()) return;
+  job.DestHandle = std::move(dest).value();
+  job.DestCreated = !existing;
+  // Sizes of the open files themselves: what is decided below is about these two files.
+  auto source_size = job.SourceHandle->Size();
+  auto dest_size = job.DestHandle->Size();
+  if (!source_size.ok()) {
+    job.FileOutcome = Outcome::OutcomeSourceOpenError;
+    return;
+  }
+  if (!dest_size.ok() || !ClaimDestination(job)) return;
+
+  if (existing) {
+    job.FileOutcome = DecideExisting(ctx, source_size.value(), dest_size.value());
+    if (dest_size.value() > 0 && !job.DestHandle->Seek(dest_size.value()).ok()) {
       job.FileOutcome = Outcome::OutcomeDestOpenError;
       return;
     }
-    PrepareFileCounters(ctx, source_size, dest_size);
-    return;
+  } else {
+    job.FileOutcome = Outcome::OutcomeCopy;
   }
-
-  auto dest = ctx.fs.CreateDestination(job.CurrentDest);
-  if (!dest.ok()) return;
-  job.DestHandle = std::move(dest).value();
-  job.DestCreated = true;
-  job.FileOutcome = Outcome::OutcomeCopy;
-  PrepareFileCounters(ctx, ctx.fs.SizeByName(job.CurrentSource), 0);
+  PrepareFileCounters(ctx, source_size.value(), dest_size.value());
 }
 
 void PrepareFileCounters(JobContext& ctx, std::int64_t source_size, std::int64_t dest_size) {
@@ -327,6 +346,7 @@ void PrepareFileCounters(JobContext& ctx, std::int64_t source_size, std::int64_t
   const std::optional<std::int64_t> free_space = ctx.fs.FreeSpace(job.CurrentFolder);
   if (free_space && job.FileRemainingBytes > *free_space) {
     job.FileOutcome = Outcome::OutcomeNoSpace;
+    RemoveEmptyCreatedDestination(ctx);
   }
 }
 

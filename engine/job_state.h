@@ -14,8 +14,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/completion.h"
 #include "platform/file.h"
@@ -82,6 +85,8 @@ class JobState {
   CopyLoopEnd LoopEnd = CopyLoopEnd::kNotRun;
   bool NoSpaceShown = false;  // the free-space box was shown for it
   bool ItemReported = false;  // the observer was told how it ended
+  // Every destination file this job has opened, so that no two items write one file. Worker.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> DestinationsOfJob;  // device, number
 
   // The block buffer of the copy loop, and one more for comparing a destination with its source;
   // each kBlockSize bytes, allocated once.

@@ -13,6 +13,14 @@
 
 namespace tarnbeck::platform {
 
+// What tells files apart on their system: two open files with equal identities are one file,
+// whatever names (links, letter case) they were opened by.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -30,6 +38,9 @@ class File {
   virtual Result<std::int64_t> Write(std::span<const std::byte> data) = 0;
   // Moves the current position to `offset` bytes from the start.
   virtual Status Seek(std::int64_t offset) = 0;
+  // The file's size now, from the open file itself.
+  virtual Result<std::int64_t> Size() = 0;
+  virtual Result<FileIdentity> Identity() = 0;
 
  protected:
   File() = default;

@@ -14,6 +14,7 @@ ErrorKind ErrorKindOf(int error_number) {
     case EPERM:
     case EROFS:
     case EISDIR:  // a folder where a file was asked for, as Windows reports it
+    case ELOOP:   // a symbolic link where a link is not followed
       return ErrorKind::kAccessDenied;
     case EEXIST:
       return ErrorKind::kAlreadyExists;

@@ -64,6 +64,19 @@ Status PosixFile::Seek(std::int64_t offset) {
   return Status::Ok();
 }
 
+Result<std::int64_t> PosixFile::Size() {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return ErrnoStatus(errno, "stat", path_);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+Result<FileIdentity> PosixFile::Identity() {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return ErrnoStatus(errno, "stat", path_);
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 namespace {
 
 // open(2) with its flags; O_NONBLOCK keeps a pipe or a device from blocking the open itself.
@@ -71,10 +84,12 @@ int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kSource:
       return O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // A destination is written only under the name the user's folder gives it: a symbolic link
+    // planted there could otherwise lead the copy into a file elsewhere.
     case OpenMode::kDestination:
-      return O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+      return O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::kNewDestination:
-      return O_RDWR | O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL;
+      return O_RDWR | O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return O_RDONLY;
 }

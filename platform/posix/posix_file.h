@@ -29,6 +29,8 @@ class PosixFile final : public File {
   Result<std::int64_t> ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
   Result<std::int64_t> Write(std::span<const std::byte> data) override;
   Status Seek(std::int64_t offset) override;
+  Result<std::int64_t> Size() override;
+  Result<FileIdentity> Identity() override;
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -43,7 +45,8 @@ class PosixFile final : public File {
 
 enum class OpenMode {
   kSource,          // an existing regular file, read-only, shared lock
-  kDestination,     // an existing regular file, read-write, exclusive lock, never truncated
+  kDestination,     // an existing regular file, not a symbolic link, read-write, exclusive lock,
+                    // never truncated
   kNewDestination,  // a new empty file (the name must be free), read-write, exclusive lock
 };
 

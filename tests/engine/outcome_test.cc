@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/job_state.h"
 #include "tests/engine/engine_fixture.h"
@@ -163,6 +164,44 @@ TEST_F(OutcomeTest, AnEmptiedDestinationBoxWritesNothingAnywhere) {
   EXPECT_FALSE(std::filesystem::exists(DestPath("two.bin")));
   EXPECT_FALSE(std::filesystem::exists("/two.bin"));
   EXPECT_EQ(MessageTexts().back(), "The open error of the destination file\r");
+}
+
+TEST_F(OutcomeTest, TwoItemsNeverWriteOneDestination) {
+  // A list file may name files of one name in two subfolders; both would go to one destination.
+  std::filesystem::create_directory(source_folder + "/sub1");
+  std::filesystem::create_directory(source_folder + "/sub2");
+  const std::string first = MakeSource("sub1/x", 1000, 1);
+  MakeSource("sub2/x", 2000, 2);
+  form.CB_VerifyFiles.SetTicked(false);
+  SetSources({"sub1/x", "sub2/x"});
+  RunJob();
+  EXPECT_TRUE(SameContents(first, DestPath("x")));
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"The open error of the destination file\r" + DestPath("x")});
+  EXPECT_FALSE(job.FileComplete);
+}
+
+TEST_F(OutcomeTest, ADestinationThatIsASymbolicLinkIsNotFollowed) {
+  // A link planted in the destination folder must not lead the copy into a file elsewhere, nor
+  // create one there.
+  const std::string outside = dir.Path("outside.bin");
+  const std::string nowhere = dir.Path("nothing-there");
+  form.CB_VerifyFiles.SetTicked(false);
+  struct Case {
+    const char* name;
+    std::string target;
+  };
+  for (const Case& c : {Case{"a.bin", outside}, Case{"b.bin", nowhere}}) {
+    SCOPED_TRACE(c.name);
+    const std::string source = MakeSource(c.name, 5000);
+    WriteFile(outside, ReadFile(source).substr(0, 100));
+    std::filesystem::create_symlink(c.target, DestPath(c.name));
+    SetSingleSource(source);
+    RunJob();
+    EXPECT_EQ(job.FileOutcome, Outcome::OutcomeDestOpenError);
+    EXPECT_EQ(FileSize(outside), 100) << "written through a link";
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+  }
 }
 
 }  // namespace

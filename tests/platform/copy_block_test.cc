@@ -43,6 +43,8 @@ class ForwardingFile final : public File {
     return target_->Write(data);
   }
   Status Seek(std::int64_t offset) override { return target_->Seek(offset); }
+  Result<std::int64_t> Size() override { return target_->Size(); }
+  Result<FileIdentity> Identity() override { return target_->Identity(); }
 
  private:
   std::unique_ptr<File> target_;
