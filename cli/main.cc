@@ -89,7 +89,8 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   if (!job.CopyWorker.joinable()) return kExitNotComplete;
 
   while (!engine::WaitForCopyWorker(ctx, kTickMs)) {
-    if (interrupts.WaitFor(0)) {
+    // A job that has already ended its last file is let finish; a click now would start another.
+    if (interrupts.WaitFor(0) && job.JobActive) {
       console.EndLive();
       engine::StartStopClick(ctx);  // Stop: what was written stays
       return kExitInterrupted;

@@ -73,8 +73,12 @@ void StopSequence(JobContext& ctx) {
   // The worker may have begun a file between the first restore and its stop.
   RestoreIdleButtons(ctx);
   job.JobActive = false;
-  FinishFile(ctx);
-  PlayNotificationSound(ctx);
+  // A worker that had already set JobFinished went on to finish its job in full (sound included);
+  // only a job that was cut short is finished here.
+  if (!job.JobFinished) {
+    FinishFile(ctx);
+    PlayNotificationSound(ctx);
+  }
   StopStatisticsThread(ctx);
 }
 

@@ -140,7 +140,8 @@ TEST_F(JobControlTest, StoppingAtRandomMomentsNeverHangsNorDamagesTheDestination
     for (int i = spins(random); i > 0; --i) std::this_thread::yield();
     Click();
     // The job may have ended first, and the click started another.
-    if (job.CopyWorker.joinable()) WaitForJobEnd();
+    const bool started_again = job.CopyWorker.joinable();
+    if (started_again) WaitForJobEnd();
 
     EXPECT_FALSE(job.JobActive);
     EXPECT_FALSE(job.CopyRunning);
@@ -156,9 +157,8 @@ TEST_F(JobControlTest, StoppingAtRandomMomentsNeverHangsNorDamagesTheDestination
     if (job.FileComplete) {
       EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
     }
-    if (!job.JobFinished) {
-      EXPECT_EQ(sound.plays, plays_before + 1) << "Stop plays the sound once";
-    }
+    EXPECT_EQ(sound.plays, plays_before + (started_again ? 2 : 1))
+        << "the sound plays once a job, by Stop or by the job's end";
   }
 }
 
