@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <cctype>
+#include <optional>
 
 #include "engine/job_control.h"
 #include "engine/source_list.h"
@@ -40,12 +41,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The settings document as the file holds it now, so that a save keeps its other lines; an
-// empty document for a missing, unreadable or oversized file.
-IniDocument CurrentDocument(const AppContext& app) {
+// empty document when there is no file; nullopt for a file that cannot be read (or is too large),
+// which a save must not replace with only its own keys.
+std::optional<IniDocument> CurrentDocument(const AppContext& app) {
   const platform::FileSystem& fs = app.engine.fs;
-  if (!fs.FileExists(app.settings_path)) return {};
+  if (!fs.FileExists(app.settings_path)) return IniDocument();
   auto bytes = fs.ReadWholeFile(app.settings_path, kMaxSettingsFileBytes);
-  return bytes.ok() ? IniDocument::Parse(bytes.value()) : IniDocument();
+  if (!bytes.ok()) return std::nullopt;
+  return IniDocument::Parse(bytes.value());
 }
 
 // Ends a running job the way a close must: its threads stop, its files are closed.
@@ -63,17 +66,19 @@ void StopRunningJob(engine::JobContext& ctx) {
 }  // namespace
 
 std::string SettingsFilePath(const platform::FileSystem& fs) {
+  const char separator = platform::kPathSeparator;
+  const std::string config = fs.UserConfigFolder();
+  const std::string in_config = config + separator + "tarnbeck" + separator + "tarnbeck.ini";
   const std::string exe = fs.ExecutablePath();
   const std::string folder = FolderOf(exe);
+  if (folder.empty()) return in_config;  // the executable cannot be named
   std::string name = exe.substr(folder.size() + 1);
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
     name.resize(dot);
   }
-  const std::string beside = folder + platform::kPathSeparator + name + ".ini";
-  if (fs.FileExists(beside) || fs.DirectoryWritable(folder)) return beside;
-  const std::string config = fs.UserConfigFolder();
-  if (config.empty()) return beside;
-  return config + platform::kPathSeparator + "tarnbeck" + platform::kPathSeparator + "tarnbeck.ini";
+  const std::string beside = folder + separator + name + ".ini";
+  if (fs.FileExists(beside) || fs.DirectoryWritable(folder) || config.empty()) return beside;
+  return in_config;
 }
 
 void LoadSettings(AppContext& app) {
@@ -105,7 +110,9 @@ void SaveSettings(AppContext& app) {
   model::MainForm& form = ctx.form;
   StopRunningJob(ctx);
 
-  IniDocument doc = CurrentDocument(app);
+  std::optional<IniDocument> current = CurrentDocument(app);
+  if (!current) return;  // what the file holds is kept
+  IniDocument& doc = *current;
   std::string list = ctx.job.SourceList().text;
   if (form.CB_SaveSession.Ticked() && CharacterCount(list) > 3) {
     // Drive letters exist only where '\\' separates paths.

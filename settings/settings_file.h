@@ -27,7 +27,8 @@ void LoadSettings(AppContext& app);
 
 // Stops a running job (its threads end, its files are closed), then writes every key. The file is
 // replaced whole and at once, so a failure or a crash leaves the previous file intact; a file that
-// cannot be written is not reported, and the close goes on. Window's thread.
+// cannot be written is not reported, and the close goes on. An existing file that cannot be read
+// (or is too large to be a settings file) is left as it is. Window's thread.
 void SaveSettings(AppContext& app);
 
 // A source list text that starts with a drive letter and a colon not followed by a separator

@@ -179,11 +179,14 @@ TEST_F(SettingsFileTest, AWindows1251FileIsReadAndRewrittenInUtf8) {
   EXPECT_NE(after.find("Language=Русский\r\n"), std::string::npos) << after;
 }
 
-TEST_F(SettingsFileTest, AnOversizedFileIsNotRead) {
-  WriteFile(settings_path,
-            "[Options]\nVerify=0\n; " + std::string(settings::kMaxSettingsFileBytes, 'x') + "\n");
+TEST_F(SettingsFileTest, AnOversizedFileIsNeitherReadNorReplaced) {
+  const std::string oversized =
+      "[Options]\nVerify=0\n; " + std::string(settings::kMaxSettingsFileBytes, 'x') + "\n";
+  WriteFile(settings_path, oversized);
   LoadSettings(app);
   EXPECT_TRUE(form.CB_VerifyFiles.Ticked());
+  SaveSettings(app);
+  EXPECT_EQ(ReadFile(settings_path), oversized);
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenKeepsWhatItHeld) {
