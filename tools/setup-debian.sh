@@ -3,9 +3,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build clang
+  build-essential cmake ninja-build clang libclang-rt-14-dev  # libFuzzer and the sanitizers
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux  # flock(1), used by the end-to-end tests
+  pkg-config libasound2-dev libsndfile1-dev  # the sound player (tarnbeck_sound)
 )
 
 missing=()
