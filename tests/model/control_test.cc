@@ -93,6 +93,38 @@ TEST_F(ControlTest, SettingTheLanguageIndexRaisesNoEventButPickingDoes) {
   EXPECT_EQ(form_.Cmb_Language.CurrentText(), "Русский");
 }
 
+TEST_F(ControlTest, DisabledButtonSendsNoClick) {
+  int clicks = 0;
+  form_.BtStrt.SetClickHandler([this, &clicks] {
+    ++clicks;
+    // The handler runs outside the lock: it may change the control it belongs to.
+    form_.BtStrt.SetEnabled(false);
+  });
+
+  ASSERT_FALSE(form_.BtStrt.Enabled());  // as built
+  form_.BtStrt.Click();
+  EXPECT_EQ(clicks, 0);
+
+  form_.BtStrt.SetEnabled(true);
+  form_.BtStrt.Click();
+  EXPECT_EQ(clicks, 1);
+  form_.BtStrt.Click();  // the first click disabled it
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ControlTest, LabelReportsClickMouseMoveAndLeaveToTheirOwnHandlers) {
+  std::vector<std::string> events;
+  form_.F_Mail.SetClickHandler([&events] { events.push_back("click"); });
+  form_.F_Mail.SetMouseMoveHandler([&events] { events.push_back("move"); });
+  form_.F_Mail.SetMouseLeaveHandler([&events] { events.push_back("leave"); });
+
+  form_.F_Mail.MouseMove();
+  form_.F_Mail.MouseMove();
+  form_.F_Mail.Click();
+  form_.F_Mail.MouseLeave();
+  EXPECT_EQ(events, (std::vector<std::string>{"move", "move", "click", "leave"}));
+}
+
 TEST_F(ControlTest, CurrentTextOfEachIndex) {
   struct Case {
     int index;

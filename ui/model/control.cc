@@ -52,6 +52,12 @@ void Control::SetVisible(bool visible) {
   if (Store(mu_, visible_, visible)) Changed();
 }
 
+void Control::Click() {
+  if (Enabled() && on_click_) on_click_();
+}
+
+void Control::SetClickHandler(std::function<void()> handler) { on_click_ = std::move(handler); }
+
 void EditBox::SetText(std::string text) {
   if (!ReplaceText(std::move(text))) return;
   Changed();
@@ -76,6 +82,22 @@ Colour Label::TextColour() const { return Load(mu_, text_colour_); }
 
 void Label::SetTextColour(Colour colour) {
   if (Store(mu_, text_colour_, colour)) Changed();
+}
+
+void Label::MouseMove() {
+  if (on_mouse_move_) on_mouse_move_();
+}
+
+void Label::SetMouseMoveHandler(std::function<void()> handler) {
+  on_mouse_move_ = std::move(handler);
+}
+
+void Label::MouseLeave() {
+  if (on_mouse_leave_) on_mouse_leave_();
+}
+
+void Label::SetMouseLeaveHandler(std::function<void()> handler) {
+  on_mouse_leave_ = std::move(handler);
 }
 
 Colour Panel::Background() const { return Load(mu_, background_); }

@@ -6,6 +6,10 @@
 // thread before the set call returns, outside the control's lock, so a handler may read and set
 // any control. Handlers are installed once, before other threads use the control.
 //
+// The user's actions (a click, typing, a pick, the mouse over a label) come from the binding,
+// which calls Click, Type, Pick, MouseMove and MouseLeave; their handlers run on the calling
+// thread, outside the control's lock.
+//
 // A set call that leaves the value as it was reports nothing and runs no change handler: the bars
 // and labels are set many times a second with mostly the same values, and the observer repaints
 // only what really changed.
@@ -59,6 +63,11 @@ class Control {
   bool Visible() const;
   void SetVisible(bool visible);
 
+  // The user clicks the control: the click handler runs, but only while the control is enabled
+  // (a disabled button sends no click).
+  void Click();
+  void SetClickHandler(std::function<void()> handler);
+
  protected:
   void Changed() const { sink_.Notify(*this); }
   // Stores `text` under the lock without reporting it; true when it differs from the text held.
@@ -71,6 +80,7 @@ class Control {
   std::string text_;     // guarded by mu_
   bool enabled_ = true;  // guarded by mu_
   bool visible_ = true;  // guarded by mu_
+  std::function<void()> on_click_;
 };
 
 using Button = Control;
@@ -101,8 +111,16 @@ class Label final : public Control {
   Colour TextColour() const;
   void SetTextColour(Colour colour);
 
+  // The mouse moves over the label (raised on every move), and leaves it (raised once).
+  void MouseMove();
+  void SetMouseMoveHandler(std::function<void()> handler);
+  void MouseLeave();
+  void SetMouseLeaveHandler(std::function<void()> handler);
+
  private:
   Colour text_colour_;  // guarded by mu_
+  std::function<void()> on_mouse_move_;
+  std::function<void()> on_mouse_leave_;
 };
 
 class Panel final : public Control {

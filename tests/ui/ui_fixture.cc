@@ -1,0 +1,80 @@
+#include "tests/ui/ui_fixture.h"
+
+#include <filesystem>
+
+#include "tests/support/test_files.h"
+
+namespace tarnbeck::testing {
+
+bool AnsweringDialogs::ShowMessage(model::MessageKind, const std::string&,
+                                   const std::string& text) {
+  std::lock_guard lock(mu_);
+  messages_.push_back(text);
+  return false;
+}
+
+std::optional<std::string> AnsweringDialogs::RunFileDialog(const std::string& initial_folder) {
+  file_dialog_folders.push_back(initial_folder);
+  if (file_answers.empty()) {
+    ADD_FAILURE() << "the file dialog ran with no answer scripted";
+    return std::nullopt;
+  }
+  std::optional<std::string> answer = file_answers.front();
+  file_answers.pop_front();
+  return answer;
+}
+
+std::optional<std::string> AnsweringDialogs::RunFolderDialog() {
+  if (folder_answers.empty()) {
+    ADD_FAILURE() << "the folder dialog ran with no answer scripted";
+    return std::nullopt;
+  }
+  std::optional<std::string> answer = folder_answers.front();
+  folder_answers.pop_front();
+  return answer;
+}
+
+std::vector<std::string> AnsweringDialogs::Messages() const {
+  std::lock_guard lock(mu_);
+  return messages_;
+}
+
+void RecordingSoundPlayer::PlayToEnd(const std::string& path) {
+  std::lock_guard lock(mu_);
+  played_.push_back(path);
+}
+
+std::vector<std::string> RecordingSoundPlayer::Played() const {
+  std::lock_guard lock(mu_);
+  return played_;
+}
+
+UiTest::UiTest() {
+  app.settings_path = dir.Path("tarnbeck.ini");
+  ui.fallback_folder = MakeFolder("home");
+  ui.sounds_folder = MakeFolder("sounds");
+  texts.UseMessageTable(engine::kEnglishMessages);
+  texts.Set(engine::LanguageText::BtStrt_Start, "Start");
+  texts.Set(engine::LanguageText::BtStrt_Stop, "Stop");
+  texts.Set(engine::LanguageText::F_SuccessSession, "Copied");
+  texts.Set(engine::LanguageText::F_AbortSession, "Not copied");
+}
+
+std::string UiTest::MakeFile(const std::string& name, std::int64_t size) {
+  const std::string path = dir.Path(name);
+  WriteRandomFile(path, size);
+  return path;
+}
+
+std::string UiTest::MakeFolder(const std::string& name) {
+  const std::string path = dir.Path(name);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+std::vector<std::string> UiTest::ValueLabels() const {
+  return {form.V_El_Time.Text(),   form.V_Es_Time.Text(),  form.V_CurrentSpeed.Text(),
+          form.V_AverSpeed.Text(), form.V_IsCopied.Text(), form.V_TotalSize.Text()};
+}
+
+}  // namespace tarnbeck::testing
