@@ -68,14 +68,19 @@ BlockCounts CopyBlock(File& source, File& destination, std::span<std::byte> buff
   if (in == nullptr || out == nullptr) return CopyThroughBuffer(source, destination, buffer);
 
   // A failed in-kernel call moved nothing and left both positions where they were, so the block
-  // can always be done again another way.
+  // can always be done again another way. So can one that moved nothing: some file systems answer
+  // 0 before the end of a file, and only a read tells the end for certain.
   if (out->transfer() == BlockTransfer::kCopyFileRange) {
-    if (auto n = CopyFileRange(in->fd(), out->fd(), buffer.size())) return Moved(*n);
+    if (auto n = CopyFileRange(in->fd(), out->fd(), buffer.size())) {
+      return *n > 0 ? Moved(*n) : CopyThroughBuffer(source, destination, buffer);
+    }
     if (!CopyFileRangeRefused(errno)) return CopyThroughBuffer(source, destination, buffer);
     out->set_transfer(BlockTransfer::kSendfile);
   }
   if (out->transfer() == BlockTransfer::kSendfile) {
-    if (auto n = Sendfile(in->fd(), out->fd(), buffer.size())) return Moved(*n);
+    if (auto n = Sendfile(in->fd(), out->fd(), buffer.size())) {
+      return *n > 0 ? Moved(*n) : CopyThroughBuffer(source, destination, buffer);
+    }
     if (SendfileRefused(errno)) out->set_transfer(BlockTransfer::kReadWrite);
   }
   return CopyThroughBuffer(source, destination, buffer);
