@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux  # flock(1), used by the end-to-end tests
   pkg-config libasound2-dev libsndfile1-dev  # the sound player (tarnbeck_sound)
+  qt6-base-dev fonts-dejavu-core  # the window (ui/qt) and a font for it, offscreen too
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Tarnbeck three times and runs every test:
 #   build-test/  warnings as errors, all tests
-#   build-asan/  AddressSanitizer + UBSan, all tests but the long end-to-end runs
+#   build-asan/  AddressSanitizer + UBSan, all tests but the long end-to-end runs and the window
 #   build-tsan/  ThreadSanitizer, the same
 #   build-fuzz/  clang, libFuzzer: each fuzz target runs for a bounded time (TARNBECK_FUZZ_SECONDS, 60)
 set -euo pipefail
@@ -13,8 +13,12 @@ jobs=$(nproc)
 configure_and_test() {
   local dir=$1 sanitize=$2 exclude=$3
   echo "=== $dir (sanitize: ${sanitize:-none}) ==="
+  # The window is built and tested once, without sanitizers: Qt's own libraries are not built
+  # with them, and would only bring reports that are not ours.
+  local window=ON
+  [ -n "$sanitize" ] && window=OFF
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNBECK_WERROR=ON \
-    -DTARNBECK_SANITIZE="$sanitize"
+    -DTARNBECK_SANITIZE="$sanitize" -DTARNBECK_WINDOW="$window"
   cmake --build "$dir" -j "$jobs"
   local args=(--test-dir "$dir" --output-on-failure -j "$jobs")
   [ -n "$exclude" ] && args+=(-LE "$exclude")
@@ -35,7 +39,7 @@ fuzz_all() {
   local dir=build-fuzz seconds=${TARNBECK_FUZZ_SECONDS:-60} failed=0
   echo "=== $dir (libFuzzer, ${seconds} s a target) ==="
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTARNBECK_FUZZ=ON -DTARNBECK_WERROR=OFF
+    -DTARNBECK_FUZZ=ON -DTARNBECK_WERROR=OFF -DTARNBECK_WINDOW=OFF
   local targets
   mapfile -t targets < "$dir/fuzz/fuzzers.txt"
   cmake --build "$dir" -j "$jobs" --target "${targets[@]}"

@@ -1,0 +1,363 @@
+// The Qt window over the real program logic and real files, headless: every widget is found by
+// its control's name, the dialogs are answered in advance, and waits are for events, not time.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/job_context.h"
+#include "engine/job_state.h"
+#include "engine/texts.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/sound_player.h"
+#include "settings/app_context.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+#include "ui/build.h"
+#include "ui/handlers.h"
+#include "ui/model/main_form.h"
+#include "ui/qt/control_widgets.h"
+#include "ui/qt/dialog_service.h"
+#include "ui/qt/window_binding.h"
+#include "ui/qt/window_layout.h"
+
+namespace tarnbeck::qt {
+namespace {
+
+// Records the messages and answers them No; a file or folder dialog with no answer scripted is a
+// cancel.
+class ScriptedDialogs final : public model::DialogService {
+ public:
+  bool ShowMessage(model::MessageKind, const std::string&, const std::string& text) override {
+    std::lock_guard lock(mu_);
+    messages.push_back(text);
+    return false;
+  }
+  std::optional<std::string> RunFileDialog(const std::string&) override { return Next(files); }
+  std::optional<std::string> RunFolderDialog() override { return Next(folders); }
+
+  std::deque<std::optional<std::string>> files;
+  std::deque<std::optional<std::string>> folders;
+  std::vector<std::string> messages;  // guarded by mu_
+
+ private:
+  static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::mutex mu_;
+};
+
+// The program as main.cc assembles it, with a scripted dialog service, no sound and a settings
+// file in a fresh folder.
+struct Program {
+  Program() {
+    window.SetCloseHandler([this] {
+      ++closes;
+      ui::CloseMainWindow(ui);
+    });
+    ui::BuildMainWindow(ui, {});
+    window.show();
+  }
+
+  template <typename T = QWidget>
+  T* Find(const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+  }
+
+  testing::TempDir dir;
+  ScriptedDialogs dialogs;
+  model::MainForm form{dialogs};
+  engine::Texts texts;
+  platform::SilentSoundPlayer sound;
+  MainWindow window{form};
+  engine::JobState job;  // destroyed first: its threads use everything above
+  engine::JobContext ctx{.form = form,
+                         .job = job,
+                         .texts = texts,
+                         .fs = platform::SystemFileSystem(),
+                         .clock = platform::SystemClock(),
+                         .sound = sound};
+  settings::AppContext app{.engine = ctx,
+                           .settings_path = dir.Path("tarnbeck.ini"),
+                           .language_folders = {TARNBECK_LANG_DIR}};
+  std::vector<std::string> opened_urls;
+  ui::UiContext ui{.app = app,
+                   .fallback_folder = dir.path(),
+                   .open_url = [this](const std::string& url) { opened_urls.push_back(url); }};
+  int closes = 0;
+};
+
+QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { program_ = std::make_unique<Program>(); }
+  void cleanup() { program_.reset(); }
+
+  void everyControlIsBuiltInItsPlace() {
+    const auto table = model::ControlTable();
+    const auto places = LayOutControls();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const QString name =
+          QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size()));
+      QWidget* widget = program_->window.findChild<QWidget*>(name);
+      QVERIFY2(widget != nullptr, qPrintable(name));
+      QCOMPARE(widget->geometry(), ToQRect(places[i]));
+      const QString parent =
+          table[i].container.empty()
+              ? QStringLiteral("MainForm")
+              : QString::fromUtf8(table[i].container.data(),
+                                  static_cast<qsizetype>(table[i].container.size()));
+      QCOMPARE(widget->parentWidget()->objectName(), parent);
+    }
+  }
+
+  void placesFollowTheRows_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    // Relative to the container's widget; the window's inner area starts 1 pixel in.
+    QTest::newRow("F_Destination") << "F_Destination" << QRect(1, 29, 49, 17);
+    QTest::newRow("Ed_Source") << "Ed_Source" << QRect(57, 1, 415, 22);
+    QTest::newRow("BtDestination") << "BtDestination" << QRect(473, 25, 25, 22);
+    QTest::newRow("BtStrt") << "BtStrt" << QRect(365, 255, 64, 22);
+    QTest::newRow("BtExit") << "BtExit" << QRect(433, 255, 64, 22);
+    QTest::newRow("Pn_File") << "Pn_File" << QRect(1, 49, 497, 25);
+    // Docked in a lowered strip (1-pixel edge): the bar left, the percentage right.
+    QTest::newRow("PB_File docked left") << "PB_File" << QRect(1, 1, 449, 23);
+    QTest::newRow("V_FilePercent docked right") << "V_FilePercent" << QRect(455, 1, 41, 23);
+    QTest::newRow("V_JobPercent docked right") << "V_JobPercent" << QRect(455, 1, 41, 23);
+    // The author strip docked at the bottom, inside the window's 1-pixel gap.
+    QTest::newRow("Pn_Author docked bottom") << "Pn_Author" << QRect(1, 279, 497, 23);
+    QTest::newRow("F_Mail") << "F_Mail" << QRect(376, 3, 81, 17);
+    QTest::newRow("Pn_OptionsIn fills") << "Pn_OptionsIn" << QRect(1, 1, 495, 39);
+    QTest::newRow("CB_ExitOnEnd") << "CB_ExitOnEnd" << QRect(262, 18, 225, 17);
+    QTest::newRow("F_Es_Time") << "F_Es_Time" << QRect(-2, 18, 105, 17);
+    QTest::newRow("Pn_Sizes") << "Pn_Sizes" << QRect(337, 105, 161, 41);
+    // Group boxes leave 22 pixels at the top and 2 elsewhere.
+    QTest::newRow("Pn_SoundIn fills") << "Pn_SoundIn" << QRect(2, 22, 309, 33);
+    QTest::newRow("BtPlay") << "BtPlay" << QRect(275, 0, 25, 22);
+    QTest::newRow("Pn_LanguageIn fills") << "Pn_LanguageIn" << QRect(2, 22, 173, 33);
+    QTest::newRow("Cmb_Language") << "Cmb_Language" << QRect(0, 0, 169, 22);
+  }
+  void placesFollowTheRows() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QWidget* widget = program_->window.findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->geometry(), place);
+  }
+
+  void buildShowsTheBuiltInCaptions() {
+    Program& p = *program_;
+    // StartUp hides the bars; the queued refresh shows it.
+    QTRY_VERIFY(p.Find("PB_File")->isHidden());
+    QVERIFY(p.Find("PB_Job")->isHidden());
+    QCOMPARE(p.window.windowTitle(), QStringLiteral("Tarnbeck"));
+    QCOMPARE(p.Find<QLabel>("F_Source")->text(), QStringLiteral("Откуда:"));
+    QCOMPARE(p.Find<QLabel>("F_Source")->textFormat(), Qt::PlainText);
+    QCOMPARE(p.Find<QPushButton>("BtStrt")->text(), QStringLiteral("Пуск"));
+    QCOMPARE(p.Find<QPushButton>("BtExit")->text(), QStringLiteral("Выход"));
+    QCOMPARE(p.Find<QCheckBox>("CB_SaveSession")->text(), QStringLiteral("Сохранять задание"));
+    QVERIFY(p.Find<QCheckBox>("CB_SaveSession")->isChecked());
+    QVERIFY(!p.Find<QPushButton>("BtStrt")->isEnabled());
+    QVERIFY(p.Find<QLabel>("Pn_File")->font().bold());
+    QVERIFY(p.Find<QLabel>("Pn_Job")->font().bold());
+    QVERIFY(!p.Find<QLabel>("V_FilePercent")->font().bold());
+    QCOMPARE(p.Find<QLabel>("V_FilePercent")->font().pixelSize(), p.window.font().pixelSize());
+    QCOMPARE(p.Find<QLabel>("Pn_File")->font().pixelSize(), p.window.font().pixelSize());
+    QTRY_COMPARE(QApplication::focusWidget(), p.Find("BtSource"));  // StartUp's focus
+    QCOMPARE(p.Find<QLabel>("F_Author")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(p.Find<QLabel>("F_Mail")->palette().color(QPalette::WindowText), QColor(Qt::magenta));
+    if (qEnvironmentVariableIsSet("TARNBECK_WINDOW_PNG")) {
+      QVERIFY(p.window.grab().save(qEnvironmentVariable("TARNBECK_WINDOW_PNG")));
+    }
+  }
+
+  void windowCannotBeResized() {
+    MainWindow& window = program_->window;
+    QCOMPARE(window.minimumSize(), QSize(kClientWidth, kClientHeight));
+    QCOMPARE(window.maximumSize(), QSize(kClientWidth, kClientHeight));
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+  }
+
+  void typingAnExistingSourceEnablesStart() {
+    Program& p = *program_;
+    const std::string source = p.dir.Path("a.bin");
+    testing::WriteRandomFile(source, 10);
+    auto* edit = p.Find<QLineEdit>("Ed_Source");
+    QTest::keyClicks(edit, QString::fromStdString(source) + "x");
+    QCOMPARE(p.job.SourceList().text, source + "x");  // typed: the typing rule ran
+    QVERIFY(!p.form.BtStrt.Enabled());
+    QTest::keyClick(edit, Qt::Key_Backspace);  // an edit, not a typed character
+    QCOMPARE(p.form.Ed_Source.Text(), source);
+    QCOMPARE(p.job.SourceList().text, source + "x");
+    QTRY_VERIFY(p.Find<QPushButton>("BtStrt")->isEnabled());
+  }
+
+  void startCopiesAFileByteExact() {
+    Program& p = *program_;
+    const std::string source = p.dir.Path("big.bin");
+    const std::int64_t size = 3 * 1024 * 1024 + 17;
+    testing::WriteRandomFile(source, size);
+    const std::string folder = p.dir.Path("out");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+
+    QTest::mouseClick(p.Find<QCheckBox>("CB_ExitOnEnd"), Qt::LeftButton);
+    QVERIFY(!p.form.CB_ExitOnEnd.Ticked());
+    QTest::keyClicks(p.Find<QLineEdit>("Ed_Source"), QString::fromStdString(source));
+    QTest::keyClicks(p.Find<QLineEdit>("Ed_Destination"), QString::fromStdString(folder));
+    QCOMPARE(p.form.Ed_Destination.Text(), folder);
+    auto* start = p.Find<QPushButton>("BtStrt");
+    QTRY_VERIFY(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+
+    const std::string destination = folder + "/big.bin";
+    QTRY_VERIFY_WITH_TIMEOUT(testing::FileSize(destination) == size, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        p.Find<QLabel>("Pn_File")->text() ==
+            QString::fromStdString(p.texts.Get(engine::LanguageText::F_SuccessSession)),
+        60000);
+    QTRY_COMPARE(start->text(), QStringLiteral("Пуск"));
+    QVERIFY(p.Find<QPushButton>("BtSource")->isEnabled());
+    // The completed job is deleted (CB_DelSuccessSession): the boxes are emptied, Start is off.
+    QTRY_COMPARE(p.Find<QLineEdit>("Ed_Source")->text(), QString());
+    QVERIFY(!start->isEnabled());
+    QVERIFY(testing::SameContents(source, destination));
+    QCOMPARE(p.closes, 0);
+    QVERIFY(p.dialogs.messages.empty());
+  }
+
+  void tabFromSourceButtonReachesDestinationButton() {
+    Program& p = *program_;
+    QVERIFY(QTest::qWaitForWindowActive(&p.window));
+    auto* source = p.Find<QPushButton>("BtSource");
+    source->setFocus();
+    QTRY_VERIFY(source->hasFocus());
+    QTest::keyClick(source, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), p.Find("BtDestination"));
+  }
+
+  void aChangeOnAnotherThreadReachesTheWidget() {
+    Program& p = *program_;
+    std::thread worker([&p] {
+      p.form.V_El_Time.SetText("00:01:02");
+      p.form.PB_File.SetMaximum(std::int64_t{1} << 40);
+      p.form.PB_File.SetPosition(std::int64_t{1} << 39);
+    });
+    worker.join();
+    QTRY_COMPARE(p.Find<QLabel>("V_El_Time")->text(), QStringLiteral("00:01:02"));
+    QTRY_COMPARE(p.Find<QProgressBar>("PB_File")->value(), kBarSteps / 2);
+  }
+
+  void theMailLinkAnswersTheMouse() {
+    Program& p = *program_;
+    QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+    auto* mail = p.Find<QLabel>("F_Mail");
+    QCOMPARE(mail->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(mail, QPoint(10, 5));
+    QTRY_COMPARE(mail->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QTest::mouseClick(mail, Qt::LeftButton);
+    QCOMPARE(p.opened_urls, std::vector<std::string>{"mailto:tarnbeck@example.org"});
+  }
+
+  void aCloseRequestClosesTheWindowAndSavesTheSettings() {
+    Program& p = *program_;
+    p.form.window.RequestClose();
+    QTRY_VERIFY(!p.window.isVisible());
+    QCOMPARE(p.closes, 1);
+    QVERIFY(platform::SystemFileSystem().FileExists(p.dir.Path("tarnbeck.ini")));
+  }
+
+  void aWorkersQuestionIsAskedOnTheGuiThread() {
+    QtDialogService service;
+    // The answer, given in advance: Yes on the question box once it shows.
+    QString shown;
+    bool plain = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = box->text();
+      plain = box->textFormat() == Qt::PlainText;
+      box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(10);
+    std::atomic<bool> answered{false};
+    bool result = false;
+    std::thread worker([&] {
+      result = service.ShowMessage(model::MessageKind::kYesNo, "Tarnbeck", "<b>one</b>\rtwo");
+      answered = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+    worker.join();
+    QVERIFY(result);
+    QVERIFY(plain);
+    QCOMPARE(shown, QStringLiteral("<b>one</b>\ntwo"));
+  }
+
+  void barStepsMapTheWholeRange_data() {
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<int>("step");
+    QTest::newRow("empty range") << qint64{0} << qint64{0} << 0;
+    QTest::newRow("start") << qint64{0} << qint64{1000} << 0;
+    QTest::newRow("half") << qint64{500} << qint64{1000} << 5000;
+    QTest::newRow("end") << qint64{1000} << qint64{1000} << kBarSteps;
+    QTest::newRow("past 2^31") << (qint64{1} << 32) << (qint64{1} << 33) << 5000;
+    QTest::newRow("largest") << qint64{INT64_MAX} << qint64{INT64_MAX} << kBarSteps;
+    QTest::newRow("just below the end")
+        << qint64{INT64_MAX - 1} << qint64{INT64_MAX} << kBarSteps - 1;
+  }
+  void barStepsMapTheWholeRange() {
+    QFETCH(qint64, position);
+    QFETCH(qint64, maximum);
+    QFETCH(int, step);
+    QCOMPARE(BarStep(position, maximum), step);
+  }
+
+  void fileDialogResultTakesTheModelsForm_data() {
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("one file") << QStringList{"/home/u/a.txt"} << "/home/u/a.txt";
+    QTest::newRow("several") << QStringList{"/home/u/a.txt", "/home/u/b c.txt"}
+                             << "/home/u\ra.txt\rb c.txt";
+    QTest::newRow("several in the root") << QStringList{"/a", "/b"} << "/\ra\rb";
+  }
+  void fileDialogResultTakesTheModelsForm() {
+    QFETCH(QStringList, paths);
+    QFETCH(QString, result);
+    std::vector<std::string> chosen;
+    for (const QString& path : paths) chosen.push_back(path.toStdString());
+    QCOMPARE(QString::fromStdString(FileDialogResult(chosen)), result);
+  }
+
+ private:
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace tarnbeck::qt
+
+QTEST_MAIN(tarnbeck::qt::WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,44 @@
+// The dialog service of the window: Qt message boxes and file dialogs.
+//
+// Lives on the GUI thread. ShowMessage may be called from any thread: from a worker it runs the
+// message box on the GUI thread while the worker waits (the GUI thread never waits for a worker
+// without serving its events, so this cannot deadlock). The dialogs run on the GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "ui/model/dialog_service.h"
+
+namespace tarnbeck::qt {
+
+// The file dialog's result in the model's form (see model::DialogService::RunFileDialog) for the
+// chosen `paths` (full paths, at least one): the one path, or the folder of the first (without a
+// trailing '/' unless it is the root) followed by a CR and the name of each file.
+std::string FileDialogResult(const std::vector<std::string>& paths);
+
+class QtDialogService final : public QObject, public model::DialogService {
+  Q_OBJECT
+
+ public:
+  QtDialogService() = default;
+
+  // The main window, which owns the kOwnedOk message boxes and the dialogs. GUI thread.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  bool ShowMessage(model::MessageKind kind, const std::string& title,
+                   const std::string& text) override;
+  std::optional<std::string> RunFileDialog(const std::string& initial_folder) override;
+  std::optional<std::string> RunFolderDialog() override;
+  void ServePendingEvents() override;
+
+ private:
+  bool ShowMessageHere(model::MessageKind kind, const std::string& title, const std::string& text);
+
+  QPointer<QWidget> owner_;  // GUI thread only
+};
+
+}  // namespace tarnbeck::qt

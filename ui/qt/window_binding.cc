@@ -1,0 +1,307 @@
+#include "ui/qt/window_binding.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "ui/qt/control_widgets.h"
+#include "ui/qt/window_layout.h"
+
+namespace tarnbeck::qt {
+namespace {
+
+constexpr int kFontPixels = 10;
+
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+
+// The palette of `widget` with `role` in `colour`, or in the style's colour for kSystemColour.
+void SetColour(QWidget* widget, QPalette::ColorRole role, model::Colour colour) {
+  QPalette palette = widget->palette();
+  const QColor wanted = colour ? QColor(colour->red, colour->green, colour->blue)
+                               : widget->style()->standardPalette().color(role);
+  if (palette.color(role) == wanted) return;
+  palette.setColor(role, wanted);
+  widget->setPalette(palette);
+}
+
+// A key that types a character: it has text, none of it a control character, and neither Ctrl nor
+// Alt is held.
+bool TypesCharacter(const QKeyEvent& key) {
+  if (key.text().isEmpty()) return false;
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  for (QChar c : key.text()) {
+    if (c.category() == QChar::Other_Control) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(model::MainForm& form)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      form_(form),
+      dirty_(form.Controls().size(), true),
+      window_dirty_(true) {
+  setObjectName("MainForm");
+  setFixedSize(kClientWidth, kClientHeight);
+  // The rows are sized for a small dialog font (labels 17 pixels high, columns 57 to 105 wide).
+  QFont small = font();
+  small.setPixelSize(kFontPixels);
+  setFont(small);
+
+  const auto table = model::ControlTable();
+  const auto places = LayOutControls();
+  widgets_.reserve(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    QWidget* parent = this;
+    if (!table[i].container.empty()) parent = WidgetOf(table[i].container);
+    QWidget* widget = MakeControlWidget(table[i], parent != nullptr ? parent : this);
+    const Rect& r = places[i];
+    widget->setGeometry(r.x, r.y, r.width, r.height);
+    widgets_.push_back(widget);
+    Connect(i);
+  }
+  // The percentages sit over their bars, which are docked before them but must not cover them.
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i].transparent) widgets_[i]->raise();
+  }
+  SetTabOrder();
+
+  {
+    std::lock_guard lock(mu_);
+    refresh_queued_ = true;  // the refresh below shows the whole form
+  }
+  Refresh();
+  form_.SetObserver(this);
+}
+
+MainWindow::~MainWindow() { form_.SetObserver(nullptr); }
+
+QWidget* MainWindow::WidgetOf(std::string_view name) const {
+  const auto table = model::ControlTable();
+  for (std::size_t i = 0; i < widgets_.size(); ++i) {
+    if (table[i].name == name) return widgets_[i];
+  }
+  return nullptr;
+}
+
+void MainWindow::Connect(std::size_t index) {
+  model::Control& control = *form_.Controls()[index];
+  QWidget* widget = widgets_[index];
+  switch (control.spec().kind) {
+    case model::ControlKind::kPushButton:
+      connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
+              [&control] { control.Click(); });
+      break;
+    case model::ControlKind::kCheckBox:
+      // clicked: the user's toggles only, not those the refresh makes.
+      connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this, [&control](bool checked) {
+        static_cast<model::CheckBox&>(control).SetTicked(checked);
+      });
+      break;
+    case model::ControlKind::kDropDownList:
+      connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this,
+              [&control](int i) { static_cast<model::DropDownList&>(control).Pick(i); });
+      break;
+    case model::ControlKind::kEditBox: {
+      auto* edit = static_cast<QLineEdit*>(widget);
+      edit->installEventFilter(this);
+      connect(edit, &QLineEdit::textEdited, this,
+              [this, index, edit](const QString& text) { TextEdited(index, edit, text); });
+      break;
+    }
+    case model::ControlKind::kLabel:
+      if (control.spec().hand_cursor) widget->installEventFilter(this);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::SetTabOrder() {
+  QWidget* previous = nullptr;
+  for (QWidget* widget : widgets_) {
+    if (widget->focusPolicy() == Qt::NoFocus) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
+}
+
+void MainWindow::TextEdited(std::size_t index, QLineEdit* edit, const QString& text) {
+  auto& box = static_cast<model::EditBox&>(*form_.Controls()[index]);
+  const bool typed = typing_into_ == edit;
+  typing_into_ = nullptr;
+  if (typed) {
+    box.Type(text.toStdString());
+  } else {
+    box.SetText(text.toStdString());
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+    if (event->type() == QEvent::KeyPress) {
+      typing_into_ = TypesCharacter(*static_cast<QKeyEvent*>(event)) ? edit : nullptr;
+    } else if (event->type() == QEvent::KeyRelease) {
+      typing_into_ = nullptr;
+    }
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const auto table = model::ControlTable();
+  for (std::size_t i = 0; i < widgets_.size(); ++i) {
+    if (widgets_[i] != widget || table[i].kind != model::ControlKind::kLabel) continue;
+    auto& label = static_cast<model::Label&>(*form_.Controls()[i]);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) label.Click();
+        break;
+      case QEvent::MouseMove:
+        label.MouseMove();
+        break;
+      case QEvent::Leave:
+        label.MouseLeave();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (on_close_) on_close_();
+  event->accept();
+}
+
+void MainWindow::ControlChanged(const model::Control& control) {
+  const auto table = model::ControlTable();
+  const std::ptrdiff_t index = &control.spec() - table.data();
+  std::lock_guard lock(mu_);
+  if (index >= 0 && static_cast<std::size_t>(index) < dirty_.size()) {
+    dirty_[static_cast<std::size_t>(index)] = true;
+  } else {
+    window_dirty_ = true;  // not a row of the table: refresh everything with the window
+    dirty_.assign(dirty_.size(), true);
+  }
+  QueueRefresh();
+}
+
+void MainWindow::WindowChanged() {
+  std::lock_guard lock(mu_);
+  window_dirty_ = true;
+  QueueRefresh();
+}
+
+void MainWindow::QueueRefresh() {
+  if (refresh_queued_) return;
+  refresh_queued_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { Refresh(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::Refresh() {
+  std::vector<bool> dirty;
+  bool window_dirty = false;
+  {
+    std::lock_guard lock(mu_);
+    dirty.swap(dirty_);
+    dirty_.assign(dirty.size(), false);
+    window_dirty = window_dirty_;
+    window_dirty_ = false;
+    refresh_queued_ = false;
+  }
+  // Outside the lock: a widget's signal may run a handler that changes the model again.
+  for (std::size_t i = 0; i < dirty.size(); ++i) {
+    if (dirty[i]) RefreshControl(i);
+  }
+  if (window_dirty) RefreshWindow();
+}
+
+void MainWindow::RefreshControl(std::size_t index) {
+  model::Control& control = *form_.Controls()[index];
+  QWidget* widget = widgets_[index];
+  if (widget->isEnabled() != control.Enabled()) widget->setEnabled(control.Enabled());
+  if (widget->isHidden() == control.Visible()) widget->setVisible(control.Visible());
+  const QString text = Utf8(control.Text());
+
+  switch (control.spec().kind) {
+    case model::ControlKind::kLabel: {
+      auto* label = static_cast<QLabel*>(widget);
+      if (label->text() != text) label->setText(text);
+      SetColour(label, QPalette::WindowText, static_cast<model::Label&>(control).TextColour());
+      break;
+    }
+    case model::ControlKind::kPanel: {
+      auto* panel = static_cast<QLabel*>(widget);
+      if (panel->text() != text) panel->setText(text);
+      const model::Colour background = static_cast<model::Panel&>(control).Background();
+      panel->setAutoFillBackground(background.has_value());
+      SetColour(panel, QPalette::Window, background);
+      break;
+    }
+    case model::ControlKind::kEditBox: {
+      auto* edit = static_cast<QLineEdit*>(widget);
+      if (edit->text() != text) edit->setText(text);
+      break;
+    }
+    case model::ControlKind::kPushButton: {
+      auto* button = static_cast<QPushButton*>(widget);
+      if (button->text() != text) button->setText(text);
+      break;
+    }
+    case model::ControlKind::kCheckBox: {
+      auto* box = static_cast<QCheckBox*>(widget);
+      if (box->text() != text) box->setText(text);
+      box->setChecked(static_cast<model::CheckBox&>(control).Ticked());
+      break;
+    }
+    case model::ControlKind::kDropDownList: {
+      auto* combo = static_cast<QComboBox*>(widget);
+      combo->setCurrentIndex(static_cast<model::DropDownList&>(control).CurrentIndex());
+      break;
+    }
+    case model::ControlKind::kGroupBox: {
+      auto* group = static_cast<QGroupBox*>(widget);
+      if (group->title() != text) group->setTitle(text);
+      break;
+    }
+    case model::ControlKind::kProgressBar: {
+      auto& bar = static_cast<model::ProgressBar&>(control);
+      static_cast<QProgressBar*>(widget)->setValue(BarStep(bar.Position(), bar.Maximum()));
+      break;
+    }
+  }
+}
+
+void MainWindow::RefreshWindow() {
+  model::Window& window = form_.window;
+  const QString caption = Utf8(window.Caption());
+  if (windowTitle() != caption) setWindowTitle(caption);
+
+  const std::string focus = window.Focus();
+  if (focus != focus_seen_) {
+    focus_seen_ = focus;
+    if (QWidget* widget = WidgetOf(focus)) widget->setFocus();
+  }
+  const std::uint64_t repaints = window.RepaintCount();
+  if (repaints != repaints_seen_) {
+    repaints_seen_ = repaints;
+    update();
+  }
+  const std::uint64_t closes = window.CloseRequestCount();
+  if (closes != closes_seen_) {
+    closes_seen_ = closes;
+    close();
+  }
+}
+
+}  // namespace tarnbeck::qt

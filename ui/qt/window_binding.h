@@ -1,0 +1,73 @@
+// The main window in Qt: one widget per control of the form, kept up to date from the model, with
+// the user's actions passed on to the model.
+//
+// Built and used on the GUI thread. The model may change on any thread: a change only marks the
+// control dirty and queues one refresh on the GUI thread, so a worker never waits for the window.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/model/main_form.h"
+
+class QLineEdit;
+
+namespace tarnbeck::qt {
+
+class MainWindow final : public QWidget, private model::ModelObserver {
+  Q_OBJECT
+
+ public:
+  // Creates the widgets from the form's control table in build order, shows the form's current
+  // state and observes the form from then on. `form` must outlive the window.
+  explicit MainWindow(model::MainForm& form);
+  ~MainWindow() override;
+
+  // Runs on every close of the window (close box, a close request of the model), before the
+  // window closes; the close is always accepted.
+  void SetCloseHandler(std::function<void()> handler) { on_close_ = std::move(handler); }
+
+  // The widget of the control named `name`; nullptr when there is none.
+  QWidget* WidgetOf(std::string_view name) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // ModelObserver: any thread, never blocks.
+  void ControlChanged(const model::Control& control) override;
+  void WindowChanged() override;
+  void QueueRefresh();  // call with mu_ held
+
+  // GUI thread: copies the state of every dirty control (and of the window) into the widgets.
+  void Refresh();
+  void RefreshControl(std::size_t index);
+  void RefreshWindow();
+
+  void Connect(std::size_t index);
+  void SetTabOrder();
+  void TextEdited(std::size_t index, QLineEdit* edit, const QString& text);
+
+  model::MainForm& form_;
+  std::vector<QWidget*> widgets_;  // one per form control, in build order
+  std::function<void()> on_close_;
+
+  std::mutex mu_;
+  std::vector<bool> dirty_;      // guarded by mu_
+  bool window_dirty_ = false;    // guarded by mu_
+  bool refresh_queued_ = false;  // guarded by mu_
+
+  // GUI thread only.
+  std::uint64_t repaints_seen_ = 0;
+  std::uint64_t closes_seen_ = 0;
+  std::string focus_seen_;
+  QLineEdit* typing_into_ = nullptr;  // the edit box a character key is being typed into
+};
+
+}  // namespace tarnbeck::qt
