@@ -103,4 +103,15 @@ void JoinCopyWorker(JobContext& ctx) {
   job.CopyWorker.join();
 }
 
+void EndRunningJob(JobContext& ctx) {
+  JobState& job = ctx.job;
+  if (job.CopyWorker.joinable()) {
+    job.CopyWorker.request_stop();
+    JoinCopyWorker(ctx);
+  }
+  StopStatisticsThread(ctx);
+  job.SourceHandle.reset();
+  job.DestHandle.reset();
+}
+
 }  // namespace tarnbeck::engine

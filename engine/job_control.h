@@ -26,4 +26,9 @@ bool WaitForCopyWorker(JobContext& ctx, std::int64_t timeout_ms);
 // Window's thread.
 void JoinCopyWorker(JobContext& ctx);
 
+// Ends a running job the way a close must, without finishing its file: the worker is asked to
+// stop and waited for (serving the window's events), the statistics thread ends, the job's files
+// are closed. The destination keeps what was written. Nothing when no job runs. Window's thread.
+void EndRunningJob(JobContext& ctx);
+
 }  // namespace tarnbeck::engine

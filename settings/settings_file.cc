@@ -5,7 +5,6 @@
 
 #include "engine/job_control.h"
 #include "engine/source_list.h"
-#include "engine/statistics.h"
 #include "settings/ini_document.h"
 
 namespace tarnbeck::settings {
@@ -49,18 +48,6 @@ std::optional<IniDocument> CurrentDocument(const AppContext& app) {
   auto bytes = fs.ReadWholeFile(app.settings_path, kMaxSettingsFileBytes);
   if (!bytes.ok()) return std::nullopt;
   return IniDocument::Parse(bytes.value());
-}
-
-// Ends a running job the way a close must: its threads stop, its files are closed.
-void StopRunningJob(engine::JobContext& ctx) {
-  engine::JobState& job = ctx.job;
-  if (job.CopyWorker.joinable()) {
-    job.CopyWorker.request_stop();
-    engine::JoinCopyWorker(ctx);
-  }
-  engine::StopStatisticsThread(ctx);
-  job.SourceHandle.reset();
-  job.DestHandle.reset();
 }
 
 }  // namespace
@@ -108,7 +95,7 @@ void LoadSettings(AppContext& app) {
 void SaveSettings(AppContext& app) {
   engine::JobContext& ctx = app.engine;
   model::MainForm& form = ctx.form;
-  StopRunningJob(ctx);
+  engine::EndRunningJob(ctx);
 
   std::optional<IniDocument> current = CurrentDocument(app);
   if (!current) return;  // what the file holds is kept

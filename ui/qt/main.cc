@@ -68,11 +68,7 @@ int main(int argc, char** argv) {
   }
   window.show();
   const int status = QApplication::exec();
-  // A job still running when the window closed: its worker is asked to stop and waited for while
-  // the events it may wait for (a message box) are served, so that the exit never hangs.
-  if (job.CopyWorker.joinable()) {
-    job.CopyWorker.request_stop();
-    engine::JoinCopyWorker(ctx);
-  }
+  // Every close has ended the job already; a quit without a close (the session ending) has not.
+  engine::EndRunningJob(ctx);
   return status;
 }
