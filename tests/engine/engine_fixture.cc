@@ -10,18 +10,6 @@
 
 namespace tarnbeck::testing {
 
-bool ScriptedDialogs::ShowMessage(model::MessageKind kind, const std::string& title,
-                                  const std::string& text) {
-  std::lock_guard lock(mu_);
-  messages_.push_back({kind, title, text});
-  return kind == model::MessageKind::kYesNo && answer_yes;
-}
-
-std::vector<ShownMessage> ScriptedDialogs::Messages() const {
-  std::lock_guard lock(mu_);
-  return messages_;
-}
-
 platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
                                                   platform::File& destination,
                                                   std::span<std::byte> buffer) const {
@@ -121,10 +109,6 @@ void EngineTest::WaitForJobEnd() {
   engine::JoinCopyWorker(ctx);
 }
 
-std::vector<std::string> EngineTest::MessageTexts() const {
-  std::vector<std::string> texts_shown;
-  for (const ShownMessage& m : dialogs.Messages()) texts_shown.push_back(m.text);
-  return texts_shown;
-}
+std::vector<std::string> EngineTest::MessageTexts() const { return dialogs.MessageTexts(); }
 
 }  // namespace tarnbeck::testing

@@ -18,35 +18,11 @@
 #include "engine/texts.h"
 #include "platform/file_system.h"
 #include "platform/sound_player.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/model/main_form.h"
 
 namespace tarnbeck::testing {
-
-struct ShownMessage {
-  model::MessageKind kind;
-  std::string title;
-  std::string text;
-};
-
-// Records every message box; the Yes/No question is answered by `answer_yes`.
-class ScriptedDialogs final : public model::DialogService {
- public:
-  bool ShowMessage(model::MessageKind kind, const std::string& title,
-                   const std::string& text) override;
-  std::optional<std::string> RunFileDialog(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> RunFolderDialog() override { return std::nullopt; }
-  void ServePendingEvents() override { ++served; }
-
-  std::vector<ShownMessage> Messages() const;
-  std::atomic<bool> answer_yes{false};
-  // How often the window's thread served its events while it waited for a worker.
-  std::atomic<int> served{0};
-
- private:
-  mutable std::mutex mu_;
-  std::vector<ShownMessage> messages_;  // guarded by mu_
-};
 
 class CountingSoundPlayer final : public platform::SoundPlayer {
  public:

@@ -25,6 +25,7 @@
 #include "platform/file_system.h"
 #include "platform/sound_player.h"
 #include "settings/app_context.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "ui/build.h"
@@ -38,36 +39,11 @@
 namespace tarnbeck::qt {
 namespace {
 
-// Records the messages and answers them No; a file or folder dialog with no answer scripted is a
-// cancel.
-class ScriptedDialogs final : public model::DialogService {
- public:
-  bool ShowMessage(model::MessageKind, const std::string&, const std::string& text) override {
-    std::lock_guard lock(mu_);
-    messages.push_back(text);
-    return false;
-  }
-  std::optional<std::string> RunFileDialog(const std::string&) override { return Next(files); }
-  std::optional<std::string> RunFolderDialog() override { return Next(folders); }
-
-  std::deque<std::optional<std::string>> files;
-  std::deque<std::optional<std::string>> folders;
-  std::vector<std::string> messages;  // guarded by mu_
-
- private:
-  static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
-    if (answers.empty()) return std::nullopt;
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::mutex mu_;
-};
-
 // The program as main.cc assembles it, with a scripted dialog service, no sound and a settings
 // file in a fresh folder.
 struct Program {
   Program() {
+    dialogs.fail_when_unscripted = false;  // an unscripted dialog is a cancel here
     window.SetCloseHandler([this] {
       ++closes;
       ui::CloseMainWindow(ui);
@@ -82,7 +58,7 @@ struct Program {
   }
 
   testing::TempDir dir;
-  ScriptedDialogs dialogs;
+  testing::ScriptedDialogs dialogs;
   model::MainForm form{dialogs};
   engine::Texts texts;
   platform::SilentSoundPlayer sound;
@@ -246,7 +222,7 @@ class WindowTest : public QObject {
     QVERIFY(!start->isEnabled());
     QVERIFY(testing::SameContents(source, destination));
     QCOMPARE(p.closes, 0);
-    QVERIFY(p.dialogs.messages.empty());
+    QVERIFY(p.dialogs.Messages().empty());
   }
 
   void tabFromSourceButtonReachesDestinationButton() {

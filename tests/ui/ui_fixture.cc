@@ -6,39 +6,6 @@
 
 namespace tarnbeck::testing {
 
-bool AnsweringDialogs::ShowMessage(model::MessageKind, const std::string&,
-                                   const std::string& text) {
-  std::lock_guard lock(mu_);
-  messages_.push_back(text);
-  return false;
-}
-
-std::optional<std::string> AnsweringDialogs::RunFileDialog(const std::string& initial_folder) {
-  file_dialog_folders.push_back(initial_folder);
-  if (file_answers.empty()) {
-    ADD_FAILURE() << "the file dialog ran with no answer scripted";
-    return std::nullopt;
-  }
-  std::optional<std::string> answer = file_answers.front();
-  file_answers.pop_front();
-  return answer;
-}
-
-std::optional<std::string> AnsweringDialogs::RunFolderDialog() {
-  if (folder_answers.empty()) {
-    ADD_FAILURE() << "the folder dialog ran with no answer scripted";
-    return std::nullopt;
-  }
-  std::optional<std::string> answer = folder_answers.front();
-  folder_answers.pop_front();
-  return answer;
-}
-
-std::vector<std::string> AnsweringDialogs::Messages() const {
-  std::lock_guard lock(mu_);
-  return messages_;
-}
-
 void RecordingSoundPlayer::PlayToEnd(const std::string& path) {
   std::lock_guard lock(mu_);
   played_.push_back(path);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,30 +16,12 @@
 #include "platform/file_system.h"
 #include "platform/sound_player.h"
 #include "settings/app_context.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/handlers.h"
 #include "ui/model/main_form.h"
 
 namespace tarnbeck::testing {
-
-// Answers each dialog run with the next scripted answer (nullopt: the user cancels) and records
-// the folder each file dialog started in. A run with no answer left fails the test.
-class AnsweringDialogs final : public model::DialogService {
- public:
-  bool ShowMessage(model::MessageKind kind, const std::string& title,
-                   const std::string& text) override;
-  std::optional<std::string> RunFileDialog(const std::string& initial_folder) override;
-  std::optional<std::string> RunFolderDialog() override;
-
-  std::deque<std::optional<std::string>> file_answers;
-  std::deque<std::optional<std::string>> folder_answers;
-  std::vector<std::string> file_dialog_folders;
-  std::vector<std::string> Messages() const;
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> messages_;  // guarded by mu_
-};
 
 class RecordingSoundPlayer final : public platform::SoundPlayer {
  public:
@@ -64,7 +45,7 @@ class UiTest : public ::testing::Test {
   std::vector<std::string> ValueLabels() const;
 
   TempDir dir;
-  AnsweringDialogs dialogs;
+  ScriptedDialogs dialogs;
   model::MainForm form{dialogs};
   engine::Texts texts;
   RecordingSoundPlayer sound;
