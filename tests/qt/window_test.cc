@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,13 +17,16 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "engine/job_context.h"
 #include "engine/job_state.h"
+#include "engine/source_list.h"
 #include "engine/texts.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -39,11 +46,29 @@
 namespace tarnbeck::qt {
 namespace {
 
-// The program as main.cc assembles it, with a scripted dialog service, no sound and a settings
-// file in a fresh folder.
+// The system's file system, with each block of a copy taking at least `block_pause` longer: a
+// slow stick, so that a copy is still running when a test acts on it.
+class PacedFileSystem final : public platform::FileSystemWrapper {
+ public:
+  PacedFileSystem() : FileSystemWrapper(platform::SystemFileSystem()) {}
+  platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
+                                  std::span<std::byte> buffer) const override {
+    const auto pause = std::chrono::microseconds(block_pause_us.load());
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    return FileSystemWrapper::CopyBlock(source, destination, buffer);
+  }
+  std::atomic<std::int64_t> block_pause_us{0};
+};
+
+enum class Dialogs { kScripted, kReal };
+
+// The program as main.cc assembles it, with no sound and a settings file in a fresh folder, and
+// the dialogs scripted in advance or (kReal) the window's own message boxes.
 struct Program {
-  Program() {
+  explicit Program(Dialogs kind = Dialogs::kScripted) : dialogs_kind(kind) {
     dialogs.fail_when_unscripted = false;  // an unscripted dialog is a cancel here
+    qt_dialogs.SetOwner(&window);
+    window.HoldWhileDialogOpen(qt_dialogs);
     window.SetCloseHandler([this] {
       ++closes;
       ui::CloseMainWindow(ui);
@@ -57,17 +82,36 @@ struct Program {
     return window.findChild<T*>(QString::fromLatin1(name));
   }
 
+  // Types `source` and `folder` into the two boxes, as a user does, and waits for Start to turn on.
+  bool TypeJob(const std::string& source, const std::string& folder) {
+    QTest::keyClicks(Find<QLineEdit>("Ed_Source"), QString::fromStdString(source));
+    QTest::keyClicks(Find<QLineEdit>("Ed_Destination"), QString::fromStdString(folder));
+    return QTest::qWaitFor([this] { return Find<QPushButton>("BtStrt")->isEnabled(); });
+  }
+
+  // Takes `dialog_result` as the source browse button takes the file dialog's answer.
+  void ChooseSources(const std::string& dialog_result) {
+    const ui::DialogSourceList chosen = ui::SourceListFromDialog(dialog_result);
+    job.SetSourceList(chosen.text, chosen.count);
+    form.Ed_Source.SetText(engine::FormatSourceBox(chosen.text, chosen.count));
+  }
+
+  Dialogs dialogs_kind;
   testing::TempDir dir;
   testing::ScriptedDialogs dialogs;
-  model::MainForm form{dialogs};
+  QtDialogService qt_dialogs;
+  model::MainForm form{dialogs_kind == Dialogs::kReal
+                           ? static_cast<model::DialogService&>(qt_dialogs)
+                           : static_cast<model::DialogService&>(dialogs)};
   engine::Texts texts;
   platform::SilentSoundPlayer sound;
+  PacedFileSystem fs;
   MainWindow window{form};
   engine::JobState job;  // destroyed first: its threads use everything above
   engine::JobContext ctx{.form = form,
                          .job = job,
                          .texts = texts,
-                         .fs = platform::SystemFileSystem(),
+                         .fs = fs,
                          .clock = platform::SystemClock(),
                          .sound = sound};
   settings::AppContext app{.engine = ctx,
@@ -125,7 +169,7 @@ class WindowTest : public QObject {
     QTest::newRow("V_JobPercent docked right") << "V_JobPercent" << QRect(455, 1, 41, 23);
     // The author strip docked at the bottom, inside the window's 1-pixel gap.
     QTest::newRow("Pn_Author docked bottom") << "Pn_Author" << QRect(1, 279, 497, 23);
-    QTest::newRow("F_Mail") << "F_Mail" << QRect(376, 3, 81, 17);
+    QTest::newRow("F_Mail, widened about its centre") << "F_Mail" << QRect(356, 3, 121, 17);
     QTest::newRow("Pn_OptionsIn fills") << "Pn_OptionsIn" << QRect(1, 1, 495, 39);
     QTest::newRow("CB_ExitOnEnd") << "CB_ExitOnEnd" << QRect(262, 18, 225, 17);
     QTest::newRow("F_Es_Time") << "F_Es_Time" << QRect(-2, 18, 105, 17);
@@ -202,11 +246,9 @@ class WindowTest : public QObject {
 
     QTest::mouseClick(p.Find<QCheckBox>("CB_ExitOnEnd"), Qt::LeftButton);
     QVERIFY(!p.form.CB_ExitOnEnd.Ticked());
-    QTest::keyClicks(p.Find<QLineEdit>("Ed_Source"), QString::fromStdString(source));
-    QTest::keyClicks(p.Find<QLineEdit>("Ed_Destination"), QString::fromStdString(folder));
+    QVERIFY(p.TypeJob(source, folder));
     QCOMPARE(p.form.Ed_Destination.Text(), folder);
     auto* start = p.Find<QPushButton>("BtStrt");
-    QTRY_VERIFY(start->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton);
 
     const std::string destination = folder + "/big.bin";
@@ -223,6 +265,205 @@ class WindowTest : public QObject {
     QVERIFY(testing::SameContents(source, destination));
     QCOMPARE(p.closes, 0);
     QVERIFY(p.dialogs.Messages().empty());
+  }
+
+  void stopMidCopyKeepsAPrefixAndASecondStartFinishes() {
+    Program& p = *program_;
+    const std::string source = p.dir.Path("film.mkv");
+    const std::int64_t size = 8 * 1024 * 1024 + 5;
+    testing::WriteRandomFile(source, size);
+    const std::string folder = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string destination = folder + "/film.mkv";
+    p.fs.block_pause_us = 2000;  // 128 blocks: a quarter of a second at least
+
+    QVERIFY(p.TypeJob(source, folder));
+    auto* start = p.Find<QPushButton>("BtStrt");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_COMPARE(start->text(), QStringLiteral("Стоп"));
+    QTRY_VERIFY(p.Find<QProgressBar>("PB_File")->value() > 0);
+    QTest::mouseClick(start, Qt::LeftButton);
+
+    auto* status = p.Find<QLabel>("Pn_File");
+    QTRY_COMPARE(start->text(), QStringLiteral("Пуск"));
+    QTRY_COMPARE(status->text(),
+                 QString::fromStdString(p.texts.Get(engine::LanguageText::F_AbortSession)));
+    QTRY_COMPARE(status->palette().color(QPalette::Window), QColor(Qt::red));
+    QVERIFY(status->autoFillBackground());
+    const std::int64_t kept = testing::FileSize(destination);
+    QVERIFY2(kept > 0 && kept < size, qPrintable(QString::number(kept)));
+    QVERIFY(testing::IsPrefixOf(destination, source));
+
+    p.fs.block_pause_us = 0;
+    QVERIFY(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text() == QString::fromStdString(p.texts.Get(
+                                                   engine::LanguageText::F_SuccessSession)),
+                             60000);
+    QTRY_COMPARE(status->palette().color(QPalette::Window), QColor(Qt::green));
+    QVERIFY(testing::SameContents(source, destination));
+    QVERIFY(p.dialogs.Messages().empty());
+  }
+
+  void pickingEnglishSwitchesCaptionsAndMessages() {
+    Program& p = *program_;
+    QVERIFY(QTest::qWaitForWindowActive(&p.window));
+    auto* languages = p.Find<QComboBox>("Cmb_Language");
+    languages->setFocus();
+    QTRY_VERIFY(languages->hasFocus());
+    QTest::keyClick(languages, Qt::Key_Down);  // the next entry, as a user picks it
+    QCOMPARE(languages->currentText(), QStringLiteral("English"));
+
+    QTRY_COMPARE(p.Find<QPushButton>("BtStrt")->text(), QStringLiteral("Start"));
+    QCOMPARE(p.Find<QLabel>("F_Source")->text(), QStringLiteral("From:"));
+    QCOMPARE(p.Find<QCheckBox>("CB_ExitOnEnd")->text(), QStringLiteral("Exit when done"));
+    QCOMPARE(p.Find<QGroupBox>("GB_Sound")->title(), QStringLiteral(" Notification sound "));
+
+    // A message of the engine comes in English too: the question for a missing destination.
+    const std::string source = p.dir.Path("a.bin");
+    testing::WriteRandomFile(source, 100);
+    QVERIFY(p.TypeJob(source, p.dir.Path("not yet")));
+    QTest::mouseClick(p.Find<QPushButton>("BtStrt"), Qt::LeftButton);
+    QTRY_VERIFY(!p.dialogs.Messages().empty());
+    const std::string asked = p.dialogs.Messages().front().text;
+    const std::string english(
+        engine::kEnglishMessages[static_cast<std::size_t>(engine::Message::Msg_DestDir)]);
+    QVERIFY2(asked.starts_with(english), asked.c_str());
+  }
+
+  void arrowKeysMoveTheFocusToANeighbour_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("down the two boxes") << "Ed_Source" << int{Qt::Key_Down} << "Ed_Destination";
+    QTest::newRow("up the two boxes") << "Ed_Destination" << int{Qt::Key_Up} << "Ed_Source";
+    QTest::newRow("browse buttons down") << "BtSource" << int{Qt::Key_Down} << "BtDestination";
+    QTest::newRow("button to its box") << "BtDestination" << int{Qt::Key_Left} << "Ed_Destination";
+    QTest::newRow("across the options")
+        << "CB_SaveSession" << int{Qt::Key_Right} << "CB_VerifyFiles";
+    QTest::newRow("down the options")
+        << "CB_SaveSession" << int{Qt::Key_Down} << "CB_DelSuccessSession";
+    QTest::newRow("sound box to the list") << "BtSound" << int{Qt::Key_Right} << "Cmb_Language";
+    QTest::newRow("list to the sound") << "Cmb_Language" << int{Qt::Key_Left} << "BtSound";
+    QTest::newRow("nothing above") << "Ed_Source" << int{Qt::Key_Up} << "Ed_Source";
+    QTest::newRow("Exit to the left") << "BtExit" << int{Qt::Key_Left} << "Cmb_Language";
+  }
+  void arrowKeysMoveTheFocusToANeighbour() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    Program& p = *program_;
+    QVERIFY(QTest::qWaitForWindowActive(&p.window));
+    QWidget* start = p.window.findChild<QWidget*>(from);
+    start->setFocus();
+    QTRY_VERIFY(start->hasFocus());
+    QTest::keyClick(start, static_cast<Qt::Key>(key));
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), to);
+  }
+
+  void everyCaptionFitsItsControl_data() {
+    QTest::addColumn<int>("language");  // the entry of Cmb_Language
+    QTest::newRow("Русский") << 0;
+    QTest::newRow("English") << 1;
+  }
+  void everyCaptionFitsItsControl() {
+    QFETCH(int, language);
+    Program& p = *program_;
+    p.form.Cmb_Language.Pick(language);
+    QTRY_COMPARE(p.Find<QComboBox>("Cmb_Language")->currentIndex(), language);
+    for (QWidget* widget : p.window.findChildren<QWidget*>()) {
+      QString text;
+      int room = widget->width();
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        text = label->text();
+        room = label->contentsRect().width();
+      } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        text = box->text();
+        room = widget->width() -
+               (box->sizeHint().width() - box->fontMetrics().horizontalAdvance(text));
+      } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        text = button->text();
+        room = widget->width() - 4;
+      } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        text = group->title();
+      }
+      const int needed = widget->fontMetrics().horizontalAdvance(text);
+      QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 pixels, has %4")
+                                              .arg(widget->objectName(), text)
+                                              .arg(needed)
+                                              .arg(room)));
+    }
+  }
+
+  // Closing the window and clicking Stop, each while the worker copies and while the worker waits
+  // for a message box (the destination of the job's first file is larger than its source), with
+  // the window's own boxes. The window's thread must never wait for a worker that waits for it:
+  // an action held back by the box runs once the box has been answered.
+  void closeAndStopNeverHangWhileCopyingOrAsking() {
+    program_.reset();
+    enum Action { kCloseWhileCopying, kStopWhileCopying, kCloseWhileAsking, kStopWhileAsking };
+    for (int round = 0; round < 50; ++round) {
+      const auto action = static_cast<Action>(round % 4);
+      const bool asking = action == kCloseWhileAsking || action == kStopWhileAsking;
+      const bool closing = action == kCloseWhileCopying || action == kCloseWhileAsking;
+      Program p(Dialogs::kReal);
+      const std::string folder = p.dir.Path("in");
+      const std::string stick = p.dir.Path("stick");
+      QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+      QVERIFY(QDir().mkpath(QString::fromStdString(stick)));
+      testing::WriteRandomFile(folder + "/big.bin", 4 * 1024 * 1024);
+      testing::WriteRandomFile(folder + "/small.bin", 10);
+      testing::WriteRandomFile(stick + "/small.bin", 20);  // larger: the worker reports it
+      p.fs.block_pause_us = 1000;
+      p.ChooseSources(folder + (asking ? "\rsmall.bin\rbig.bin" : "\rbig.bin"));
+      p.form.Ed_Destination.SetText(stick);
+      auto* start = p.Find<QPushButton>("BtStrt");
+      QTRY_VERIFY(start->isEnabled());
+      QTest::mouseClick(start, Qt::LeftButton);
+
+      bool acted = false;
+      const auto act = [&] {
+        acted = true;
+        if (closing) {
+          p.window.close();  // as the session's end does: not held back by a box's modality
+        } else {
+          start->click();
+        }
+      };
+      bool held_while_asked = false;
+      QTimer answer;  // a box runs its own loop: the action is taken from inside it
+      if (asking) {
+        connect(&answer, &QTimer::timeout, [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr) return;
+          answer.stop();
+          act();
+          held_while_asked =
+              p.window.isVisible() && p.job.CopyWorker.joinable() && !p.job.WorkerEnded.IsSet();
+          box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(5);
+      } else {
+        QTRY_VERIFY(testing::FileSize(stick + "/big.bin") > 0);
+        act();
+      }
+
+      QTRY_VERIFY(acted);
+      // The worker has ended, and nothing holds the files.
+      QTRY_VERIFY(!p.job.CopyWorker.joinable() || p.job.WorkerEnded.IsSet());
+      if (closing) {
+        QTRY_VERIFY(!p.window.isVisible());
+        QCOMPARE(p.closes, 1);
+      } else {
+        QTRY_COMPARE(start->text(), QStringLiteral("Пуск"));
+      }
+      QTRY_VERIFY(p.job.SourceHandle == nullptr && p.job.DestHandle == nullptr);
+      if (asking) QVERIFY(held_while_asked);
+      const std::string copied = stick + "/big.bin";
+      if (QFile::exists(QString::fromStdString(copied))) {
+        QVERIFY(testing::IsPrefixOf(copied, folder + "/big.bin"));
+      }
+    }
   }
 
   void tabFromSourceButtonReachesDestinationButton() {

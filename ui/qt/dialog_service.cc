@@ -13,6 +13,20 @@ constexpr char kFileFilter[] = "Все файлы (*)";
 
 }  // namespace
 
+// Counts a box or dialog as open for its lifetime.
+class QtDialogService::OpenDialog {
+ public:
+  explicit OpenDialog(QtDialogService& service) : service_(service) { ++service_.open_dialogs_; }
+  ~OpenDialog() {
+    if (--service_.open_dialogs_ == 0) emit service_.DialogsClosed();
+  }
+  OpenDialog(const OpenDialog&) = delete;
+  OpenDialog& operator=(const OpenDialog&) = delete;
+
+ private:
+  QtDialogService& service_;
+};
+
 std::string FileDialogResult(const std::vector<std::string>& paths) {
   if (paths.size() == 1) return paths.front();
   const std::string& first = paths.front();
@@ -56,10 +70,12 @@ bool QtDialogService::ShowMessageHere(model::MessageKind kind, const std::string
     box.setStandardButtons(QMessageBox::Ok);
   }
   if (parent != nullptr) box.setWindowModality(Qt::WindowModal);
+  const OpenDialog open(*this);
   return box.exec() == QMessageBox::Yes && kind == model::MessageKind::kYesNo;
 }
 
 std::optional<std::string> QtDialogService::RunFileDialog(const std::string& initial_folder) {
+  const OpenDialog open(*this);
   const QStringList chosen = QFileDialog::getOpenFileNames(owner_.data(), QString(),
                                                            QString::fromStdString(initial_folder),
                                                            QString::fromUtf8(kFileFilter));
@@ -71,6 +87,7 @@ std::optional<std::string> QtDialogService::RunFileDialog(const std::string& ini
 }
 
 std::optional<std::string> QtDialogService::RunFolderDialog() {
+  const OpenDialog open(*this);
   const QString folder = QFileDialog::getExistingDirectory(owner_.data());
   if (folder.isEmpty()) return std::nullopt;
   return folder.toStdString();

@@ -35,10 +35,21 @@ class QtDialogService final : public QObject, public model::DialogService {
   std::optional<std::string> RunFolderDialog() override;
   void ServePendingEvents() override;
 
+  // True while a message box or dialog of this service is open. GUI thread.
+  bool DialogOpen() const { return open_dialogs_ > 0; }
+
+ signals:
+  // The last open box or dialog has closed. Emitted on the GUI thread before the code that opened
+  // it goes on: connect with Qt::QueuedConnection to act after that.
+  void DialogsClosed();
+
  private:
+  class OpenDialog;
+
   bool ShowMessageHere(model::MessageKind kind, const std::string& title, const std::string& text);
 
   QPointer<QWidget> owner_;  // GUI thread only
+  int open_dialogs_ = 0;     // GUI thread only
 };
 
 }  // namespace tarnbeck::qt

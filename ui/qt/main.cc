@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   engine::Texts texts;
   qt::MainWindow window(form);
   dialogs.SetOwner(&window);
+  window.HoldWhileDialogOpen(dialogs);
   engine::JobState job;  // after everything its threads use, so that it is destroyed first
   engine::JobContext ctx{
       .form = form,

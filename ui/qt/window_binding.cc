@@ -12,6 +12,8 @@
 #include <QPushButton>
 
 #include "ui/qt/control_widgets.h"
+#include "ui/qt/dialog_service.h"
+#include "ui/qt/focus_neighbour.h"
 #include "ui/qt/window_layout.h"
 
 namespace tarnbeck::qt {
@@ -40,6 +42,33 @@ bool TypesCharacter(const QKeyEvent& key) {
     if (c.category() == QChar::Other_Control) return false;
   }
   return true;
+}
+
+std::optional<ArrowKey> ArrowOf(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    return std::nullopt;
+  }
+  switch (key.key()) {
+    case Qt::Key_Left:
+      return ArrowKey::kLeft;
+    case Qt::Key_Right:
+      return ArrowKey::kRight;
+    case Qt::Key_Up:
+      return ArrowKey::kUp;
+    case Qt::Key_Down:
+      return ArrowKey::kDown;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether `widget` uses `arrow` itself: an edit box moves its cursor left and right, the drop-down
+// list changes its entry up and down. Buttons and check boxes use none.
+bool UsesArrow(const QWidget* widget, ArrowKey arrow) {
+  const bool horizontal = arrow == ArrowKey::kLeft || arrow == ArrowKey::kRight;
+  if (qobject_cast<const QLineEdit*>(widget) != nullptr) return horizontal;
+  if (qobject_cast<const QComboBox*>(widget) != nullptr) return !horizontal;
+  return false;
 }
 
 }  // namespace
@@ -99,17 +128,20 @@ void MainWindow::Connect(std::size_t index) {
   switch (control.spec().kind) {
     case model::ControlKind::kPushButton:
       connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
-              [&control] { control.Click(); });
+              [this, &control] { RunOrHold([&control] { control.Click(); }); });
+      widget->installEventFilter(this);
       break;
     case model::ControlKind::kCheckBox:
       // clicked: the user's toggles only, not those the refresh makes.
       connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this, [&control](bool checked) {
         static_cast<model::CheckBox&>(control).SetTicked(checked);
       });
+      widget->installEventFilter(this);
       break;
     case model::ControlKind::kDropDownList:
       connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this,
               [&control](int i) { static_cast<model::DropDownList&>(control).Pick(i); });
+      widget->installEventFilter(this);
       break;
     case model::ControlKind::kEditBox: {
       auto* edit = static_cast<QLineEdit*>(widget);
@@ -147,6 +179,14 @@ void MainWindow::TextEdited(std::size_t index, QLineEdit* edit, const QString& t
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    const std::optional<ArrowKey> arrow = ArrowOf(*static_cast<QKeyEvent*>(event));
+    auto* widget = static_cast<QWidget*>(watched);
+    if (arrow && !UsesArrow(widget, *arrow)) {
+      MoveFocus(widget, *arrow);
+      return true;
+    }
+  }
   if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
     if (event->type() == QEvent::KeyPress) {
       typing_into_ = TypesCharacter(*static_cast<QKeyEvent*>(event)) ? edit : nullptr;
@@ -177,7 +217,57 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void MainWindow::MoveFocus(QWidget* from, ArrowKey arrow) {
+  const auto rect_in_window = [this](const QWidget* widget) {
+    const QPoint origin = widget->mapTo(this, QPoint(0, 0));
+    return Rect{origin.x(), origin.y(), widget->width(), widget->height()};
+  };
+  std::vector<QWidget*> takers;
+  std::vector<Rect> places;
+  for (QWidget* widget : widgets_) {
+    if (widget == from || widget->focusPolicy() == Qt::NoFocus || !widget->isEnabled() ||
+        !widget->isVisibleTo(this)) {
+      continue;
+    }
+    takers.push_back(widget);
+    places.push_back(rect_in_window(widget));
+  }
+  if (const auto next = NeighbourInDirection(places, rect_in_window(from), arrow)) {
+    takers[*next]->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void MainWindow::HoldWhileDialogOpen(QtDialogService& dialogs) {
+  dialogs_ = &dialogs;
+  // Queued: the held actions run once the code that opened the box has gone on.
+  connect(&dialogs, &QtDialogService::DialogsClosed, this, &MainWindow::RunHeld,
+          Qt::QueuedConnection);
+}
+
+void MainWindow::RunOrHold(std::function<void()> action) {
+  if (dialogs_ != nullptr && dialogs_->DialogOpen()) {
+    held_.push_back(std::move(action));
+    return;
+  }
+  action();
+}
+
+void MainWindow::RunHeld() {
+  while (!held_.empty() && (dialogs_ == nullptr || !dialogs_->DialogOpen())) {
+    const std::function<void()> action = std::move(held_.front());
+    held_.erase(held_.begin());
+    action();
+  }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (dialogs_ != nullptr && dialogs_->DialogOpen()) {
+    event->ignore();
+    RunOrHold([this] {
+      if (isVisible()) close();
+    });
+    return;
+  }
   if (on_close_) on_close_();
   event->accept();
 }

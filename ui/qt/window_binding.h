@@ -9,15 +9,19 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/model/main_form.h"
+#include "ui/qt/focus_neighbour.h"
 
 class QLineEdit;
 
 namespace tarnbeck::qt {
+
+class QtDialogService;
 
 class MainWindow final : public QWidget, private model::ModelObserver {
   Q_OBJECT
@@ -31,6 +35,14 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   // Runs on every close of the window (close box, a close request of the model), before the
   // window closes; the close is always accepted.
   void SetCloseHandler(std::function<void()> handler) { on_close_ = std::move(handler); }
+
+  // The window's button clicks and its close wait while a box or dialog of `dialogs` is open and
+  // run, in order, once it has closed. A user's clicks and closes are held back by the box anyway;
+  // this holds back those the program makes, so that nothing that waits for a worker (Stop, a
+  // close) ever runs inside a box that the worker is waiting on. Without it, a close while a
+  // worker's box is open would wait for the worker, and the worker for the box: a hang.
+  // `dialogs` must outlive the window.
+  void HoldWhileDialogOpen(QtDialogService& dialogs);
 
   // The widget of the control named `name`; nullptr when there is none.
   QWidget* WidgetOf(std::string_view name) const;
@@ -53,10 +65,16 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   void Connect(std::size_t index);
   void SetTabOrder();
   void TextEdited(std::size_t index, QLineEdit* edit, const QString& text);
+  // Gives the focus to the control that `arrow` leads to from `from` (see NeighbourInDirection).
+  void MoveFocus(QWidget* from, ArrowKey arrow);
+  void RunOrHold(std::function<void()> action);
+  void RunHeld();
 
   model::MainForm& form_;
   std::vector<QWidget*> widgets_;  // one per form control, in build order
   std::function<void()> on_close_;
+  QtDialogService* dialogs_ = nullptr;
+  std::vector<std::function<void()>> held_;  // GUI thread only
 
   std::mutex mu_;
   std::vector<bool> dirty_;      // guarded by mu_

@@ -7,6 +7,9 @@ namespace tarnbeck::qt {
 namespace {
 
 constexpr int kGroupTop = 22;
+// The mail link's row is 81 pixels wide, made for a narrower font than this window's, in which
+// the address needs up to 117: the link is this much wider, about the same centre.
+constexpr int kMailLinkExtra = 40;
 constexpr int kGroupSide = 2;
 
 // What a container has left for its docked children, and the gap it keeps between them.
@@ -88,6 +91,10 @@ std::array<Rect, model::kControlCount> LayOutControls() {
     if (container) {
       const Rect area = InnerArea(spec, placed[i].width, placed[i].height);
       rooms[room_count++] = {spec.name, area, area, spec.docking_gap};
+    }
+    if (spec.name == "F_Mail") {
+      placed[i].x -= kMailLinkExtra / 2;
+      placed[i].width += kMailLinkExtra;
     }
   }
   return placed;

@@ -32,6 +32,8 @@ inline constexpr int kClientHeight = 1 + 278 + 23 + 1;
 //   area has left, keeping the container's docking gap to the next one: left and right keep their
 //   width and take the full height left, top and bottom keep their height and take the full width
 //   left, fill takes all that is left.
+//   One exception: the mail link is 40 pixels wider than its row, about the same centre, so that
+//   the address fits in this window's font.
 std::array<Rect, model::kControlCount> LayOutControls();
 
 // The inner area of a container of `size`, relative to the container (see LayOutControls).
