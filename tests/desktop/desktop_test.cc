@@ -1,0 +1,227 @@
+// The desktop program as a user starts it: the real `tarnbeck` executable in a real X server
+// (Xvfb), its window found, pictured and closed the way a window manager does it, copying real
+// files. Each test runs its own copy of the program from a fresh folder, so that the settings file
+// beside it is the test's own.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QColor>
+#include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/ini_document.h"
+#include "tests/desktop/x_client.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr milliseconds kWindowTimeout = seconds(30);
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  DesktopTest() {
+    const fs::path built(TARNBECK_PROGRAM);
+    fs::create_directory(program_folder_);
+    fs::copy_file(built, program_folder_ / "tarnbeck");
+    for (const auto& entry : fs::directory_iterator(built.parent_path())) {
+      if (entry.path().extension() == ".lng") {
+        fs::copy_file(entry.path(), program_folder_ / entry.path().filename());
+      }
+    }
+  }
+
+  std::string SettingsPath() const { return (program_folder_ / "tarnbeck.ini").string(); }
+  void WriteSettings(const std::string& text) const { WriteFile(SettingsPath(), text); }
+  settings::IniDocument ReadSettings() const {
+    return settings::IniDocument::Parse(ReadFile(SettingsPath()));
+  }
+
+  std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), (program_folder_ / "tarnbeck").string());
+    return std::make_unique<ChildProcess>(arguments);
+  }
+
+  // Waits for the program to end by itself; a program still running after `timeout` fails the
+  // test and is killed.
+  static std::optional<ExitStatus> WaitForEnd(ChildProcess& program, seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!program.HasEnded()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the program did not end within " << timeout.count() << " s; stderr:\n"
+                      << program.Stderr();
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return program.Wait();
+  }
+
+  TempDir dir_;
+  const fs::path program_folder_ = fs::path(dir_.path()) / "program";
+  XClient x_;
+};
+
+bool Near(QRgb pixel, QColor wanted) {
+  return std::abs(qRed(pixel) - wanted.red()) < 64 &&
+         std::abs(qGreen(pixel) - wanted.green()) < 64 &&
+         std::abs(qBlue(pixel) - wanted.blue()) < 64;
+}
+
+// What a picture of the window holds: its distinct colours and whether text in the author's blue
+// and the mail link's magenta is drawn somewhere.
+struct PictureFacts {
+  std::size_t colours = 0;
+  bool blue_text = false;
+  bool magenta_text = false;
+};
+
+PictureFacts Examine(const QImage& picture) {
+  PictureFacts facts;
+  std::set<QRgb> colours;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      colours.insert(pixel);
+      facts.blue_text = facts.blue_text || Near(pixel, QColor(0, 0, 255));
+      facts.magenta_text = facts.magenta_text || Near(pixel, QColor(255, 0, 255));
+    }
+  }
+  facts.colours = colours.size();
+  return facts;
+}
+
+struct LookCase {
+  const char* name;      // the picture's file name, without ".png"
+  const char* scale;     // QT_SCALE_FACTOR
+  const char* language;  // the settings file's language
+  QSize size;            // the window's size on the screen, in pixels
+};
+
+class WindowLookTest : public DesktopTest, public ::testing::WithParamInterface<LookCase> {};
+
+// The window is shown and painted: a picture of it is kept under the build folder for a person to
+// look at, and checked to be the window (its size, many colours, the blue and magenta texts).
+TEST_P(WindowLookTest, TheWindowIsPaintedAndClosesLikeAnyWindow) {
+  const LookCase& look = GetParam();
+  WriteSettings(std::string("[Options]\nLanguage=") + look.language + "\n");
+  ScopedEnv scale("QT_SCALE_FACTOR", look.scale);
+  const auto program = Start({});
+  const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+  ASSERT_NE(window, 0u) << program->Stderr();
+  EXPECT_EQ(x_.TitleOf(window), "Tarnbeck");
+
+  // Painting follows the mapping; wait until the picture shows both coloured texts.
+  QImage picture;
+  PictureFacts facts;
+  const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+  do {
+    std::this_thread::sleep_for(milliseconds(50));
+    picture = x_.Grab(window);
+    facts = Examine(picture);
+  } while (!(facts.blue_text && facts.magenta_text) && std::chrono::steady_clock::now() < deadline);
+  fs::create_directories(TARNBECK_SCREENSHOTS);
+  const std::string saved = std::string(TARNBECK_SCREENSHOTS) + "/" + look.name + ".png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(saved)));
+
+  EXPECT_EQ(picture.size(), look.size) << saved;
+  EXPECT_GE(facts.colours, 16u) << saved;
+  EXPECT_TRUE(facts.blue_text) << saved;
+  EXPECT_TRUE(facts.magenta_text) << saved;
+
+  x_.RequestClose(window);
+  const auto status = WaitForEnd(*program, seconds(30));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->Exited(0)) << Describe(*status);
+  // Every close writes the settings file, keeping the language it was started with.
+  EXPECT_EQ(ReadSettings().GetText("Options", "Language", ""), look.language);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, WindowLookTest,
+    ::testing::Values(LookCase{"window-russian-100", "1", "Русский", QSize(499, 303)},
+                      LookCase{"window-english-100", "1", "English", QSize(499, 303)},
+                      LookCase{"window-russian-200", "2", "Русский", QSize(998, 606)}),
+    [](const ::testing::TestParamInfo<LookCase>& row) {
+      std::string name = row.param.name;
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
+
+TEST_F(DesktopTest, StartOnTheCommandLineCopiesTheFileAndEndsTheProgram) {
+  const std::string source = dir_.Path("movie.bin");
+  WriteRandomFile(source, 24 * 1024 * 1024 + 3);
+  const std::string folder = dir_.Path("stick");
+  fs::create_directory(folder);
+  WriteSettings("[Options]\nExitOnEnd=1\n");
+
+  const auto program = Start({source, folder, "/START"});
+  const auto status = WaitForEnd(*program, seconds(120));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->Exited(0)) << Describe(*status) << "\n" << program->Stderr();
+  EXPECT_TRUE(SameContents(source, folder + "/movie.bin"));
+}
+
+// A close while the copy runs stops it: the destination keeps what was written, a prefix of the
+// source, and the settings file remembers the unfinished job for the next start.
+TEST_F(DesktopTest, ClosingTheWindowMidCopyKeepsAPrefixAndRemembersTheJob) {
+  const std::string source = dir_.Path("backup.img");
+  const std::int64_t size = std::int64_t{512} * 1024 * 1024;
+  WriteRandomFile(source, size);
+  const std::string folder = dir_.Path("share");
+  fs::create_directory(folder);
+  const std::string destination = folder + "/backup.img";
+  WriteSettings("[Options]\nExitOnEnd=1\nSaveNotComplete=1\n");
+
+  const auto program = Start({source, folder, "/START"});
+  const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+  ASSERT_NE(window, 0u) << program->Stderr();
+  // Hold the program still once the copy is under way, so that the close lands mid-copy.
+  const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+  while (!(fs::exists(destination) && fs::file_size(destination) > 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  ASSERT_TRUE(program->Stop()) << "the program ended before the copy was under way";
+  ASSERT_LT(FileSize(destination), size) << "the copy ended before it could be stopped";
+  x_.RequestClose(window);
+  program->Signal(SIGCONT);
+
+  const auto status = WaitForEnd(*program, seconds(60));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->Exited(0)) << Describe(*status);
+  const std::int64_t kept = FileSize(destination);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, size);
+  EXPECT_TRUE(IsPrefixOf(destination, source));
+  const settings::IniDocument saved = ReadSettings();
+  EXPECT_EQ(saved.GetText("Files", "Source", ""), source);
+  EXPECT_EQ(saved.GetText("Files", "Destination", ""), folder);
+
+  // The same command again continues the file to its end.
+  const auto again = Start({source, folder, "/START"});
+  const auto second = WaitForEnd(*again, seconds(120));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(second->Exited(0)) << Describe(*second);
+  EXPECT_TRUE(SameContents(source, destination));
+}
+
+}  // namespace
+}  // namespace tarnbeck::testing

@@ -1,0 +1,118 @@
+#include "tests/desktop/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace tarnbeck::testing {
+namespace {
+
+// A property of `window` as a list of items of `type` (format 8 or 32), empty when it has none.
+template <typename Item>
+std::basic_string<Item> Property(Display* display, Window window, const char* name, Atom type) {
+  const Atom property = XInternAtom(display, name, False);
+  Atom actual_type = None;
+  int actual_format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::basic_string<Item> items;
+  if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actual_type,
+                         &actual_format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actual_type == type) {
+      // Xlib hands format-32 items back as longs.
+      if (actual_format == 32) {
+        const auto* longs = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) items.push_back(static_cast<Item>(longs[i]));
+      } else {
+        items.assign(reinterpret_cast<const Item*>(data), count);
+      }
+    }
+    XFree(data);
+  }
+  return items;
+}
+
+}  // namespace
+
+XClient::XClient() : display_(XOpenDisplay(nullptr)) {
+  if (display_ == nullptr) throw std::runtime_error("no X server at $DISPLAY");
+}
+
+XClient::~XClient() { XCloseDisplay(display_); }
+
+XClient::XWindow XClient::WaitForWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+            attributes.map_state != IsViewable) {
+          continue;
+        }
+        const auto pids = Property<long>(display_, children[i], "_NET_WM_PID", XA_CARDINAL);
+        if (!pids.empty() && pids[0] == pid) found = children[i];
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (found != 0) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
+}
+
+std::string XClient::TitleOf(XWindow window) {
+  return Property<char>(display_, window, "_NET_WM_NAME",
+                        XInternAtom(display_, "UTF8_STRING", False));
+}
+
+QImage XClient::Grab(XWindow window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes)) return {};
+  XImage* shot = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                           static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (shot == nullptr) return {};
+  QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long value = (pixel & mask) >> shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<int>(value * 255 / top);
+  };
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) {
+      const unsigned long pixel = XGetPixel(shot, x, y);
+      image.setPixel(x, y,
+                     qRgb(channel(pixel, shot->red_mask), channel(pixel, shot->green_mask),
+                          channel(pixel, shot->blue_mask)));
+    }
+  }
+  XDestroyImage(shot);
+  return image;
+}
+
+void XClient::RequestClose(XWindow window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+}  // namespace tarnbeck::testing
