@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux  # flock(1), used by the end-to-end tests
   pkg-config libasound2-dev libsndfile1-dev  # the sound player (tarnbeck_sound)
+  pulseaudio libasound2-plugins  # a private sound server that plays in real time, for its test
   qt6-base-dev fonts-dejavu-core  # the window (ui/qt) and a font for it, offscreen too
   xvfb xauth libx11-dev  # the desktop tests: the program in a real X server
   desktop-file-utils  # the install test checks the desktop entry

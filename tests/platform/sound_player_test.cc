@@ -2,7 +2,8 @@
 // what it is given to S16_LE and records it in a WAV file (playing it to a null device), so a test
 // can compare what was played, and at which rate and channel count, with what the sound file
 // holds, without sound hardware. The conversion makes a wrong sample format show: the recorded
-// bytes equal the file's samples only when the player declared the format its data is in.
+// bytes equal the file's samples only when the player declared the format its data is in. One
+// test plays on a private PulseAudio server instead, whose sink plays in real time.
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,14 +22,23 @@
 #include <vector>
 
 #include "platform/alsa_sound_player.h"
+#include "tests/platform/pulse_sound_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
+// libpulse, which alsa-lib's pulse plugin loads, hands work to its own threads through atomics
+// that ThreadSanitizer does not see, as libpulse is not built with it; builds with it are told to
+// leave the races it then reports in libpulse alone.
+extern "C" const char* __tsan_default_suppressions() { return "race:libpulse\n"; }
+
 namespace tarnbeck::platform {
 namespace {
 
+using testing::AlsaPulsePluginInstalled;
 using testing::FileSize;
+using testing::PulseAudioInstalled;
+using testing::PulseSoundServer;
 using testing::RandomBytes;
 using testing::ReadFile;
 using testing::ScopedEnv;
@@ -151,6 +162,22 @@ Recording ParseRecording(const std::string& wav) {
            << " bytes: the device was not closed";
   }
   return SameBytes(recording.data, LittleEndianBytes(samples));
+}
+
+// `sound` is in `played` (what a device played, silence around it included) in one piece.
+::testing::AssertionResult PlayedWhole(const std::string& played, const std::string& sound) {
+  if (played.find(sound) != std::string::npos) return ::testing::AssertionSuccess();
+  // How far the sound got, from where its first frames are.
+  const std::size_t start = played.find(sound.substr(0, 64));
+  std::size_t length = 0;
+  if (start != std::string::npos) {
+    while (length < sound.size() && start + length < played.size() &&
+           played[start + length] == sound[length]) {
+      ++length;
+    }
+  }
+  return ::testing::AssertionFailure() << "the device played " << length << " of the sound's "
+                                       << sound.size() << " bytes in one piece";
 }
 
 // The process's stderr (fd 2) redirected to a file while the object lives.
@@ -321,6 +348,50 @@ TEST_F(SoundPlayerTest, NoDeviceIsSilenceAndPrintsNothing) {
   player->PlayToEnd(sound);
   player->PlayToEnd(dir_.Path("missing.wav"));
   EXPECT_EQ(capture.Finish(), "");
+}
+
+// The null device under the recording one takes frames as fast as they come. This device plays
+// them in real time, as a sound card does, so the time the call takes shows that it waits for the
+// sound to be played. The frames are compared where the device played them: closing the device
+// drops what it has not played yet, so a call that returned once it had handed the last frames
+// over, before they were played, would leave them unplayed.
+TEST_F(SoundPlayerTest, TheCallReturnsWhenARealTimeDeviceHasPlayedTheWholeSound) {
+  if (!PulseAudioInstalled()) {
+    GTEST_SKIP() << "pulseaudio is not installed (tools/setup-debian.sh installs it)";
+  }
+  if (!AlsaPulsePluginInstalled()) {
+    GTEST_SKIP() << "alsa-lib's pulse plugin is not installed (libasound2-plugins; "
+                    "tools/setup-debian.sh installs it)";
+  }
+  const std::string server_dir = dir_.Path("pulse");
+  ASSERT_EQ(mkdir(server_dir.c_str(), 0700), 0);
+  std::string error;
+  const std::unique_ptr<PulseSoundServer> server =
+      PulseSoundServer::Start(server_dir, 44100, 2, error);
+  ASSERT_NE(server, nullptr) << error;
+  UseDefaultPcm(server->AlsaPcmDefinition());
+  const ScopedEnv client_config("PULSE_CLIENTCONFIG", server->client_config_path());
+
+  constexpr int kFrames = 26460;  // 0.6 s at 44.1 kHz
+  const std::vector<std::int16_t> samples = TestSamples(kFrames, 2);
+  const std::string sound = dir_.Path("sound.wav");
+  WriteFile(sound, WavFile(44100, 2, samples));
+  const std::unique_ptr<SoundPlayer> player = MakeSystemSoundPlayer();
+  server->TakePlayed();  // the silence played so far
+
+  StderrCapture capture(dir_.Path("stderr.txt"));
+  const auto start = std::chrono::steady_clock::now();
+  player->PlayToEnd(sound);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(capture.Finish(), "");
+
+  // The device takes 0.6 s to play the sound; the sink plays in blocks of a few milliseconds,
+  // so it may finish a little early, never 100 ms early.
+  RecordProperty("play_ms", static_cast<int>(elapsed.count()));
+  EXPECT_GE(elapsed.count(), 500) << "ms";
+  // The last frames too: the call did not close the device while they were still queued.
+  EXPECT_TRUE(PlayedWhole(server->TakePlayed(), LittleEndianBytes(samples)));
 }
 
 }  // namespace
