@@ -7,15 +7,24 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux  # flock(1), used by the end-to-end tests
   pkg-config libasound2-dev libsndfile1-dev  # the sound player (tarnbeck_sound)
-  pulseaudio libasound2-plugins  # a private sound server that plays in real time, for its test
+  libasound2-plugins  # alsa-lib's pulse plugin, for the sound test's private server
   qt6-base-dev fonts-dejavu-core  # the window (ui/qt) and a font for it, offscreen too
   xvfb xauth libx11-dev  # the desktop tests: the program in a real X server
   desktop-file-utils  # the install test checks the desktop entry
 )
 
+is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# The sound test starts a private PulseAudio server that plays in real time. Installing
+# pulseaudio would replace a desktop's PipeWire sound (pipewire-pulse, pipewire-alsa), so there
+# it is left out and that one test is skipped.
+if ! is_installed pipewire-pulse && ! is_installed pipewire-alsa; then
+  packages+=(pulseaudio)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  is_installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
