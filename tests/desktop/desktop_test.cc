@@ -77,6 +77,14 @@ class DesktopTest : public ::testing::Test {
   XClient x_;
 };
 
+// Keeps `picture` as TARNBECK_SCREENSHOTS/`name`.png and returns that path.
+std::string SavePicture(const QImage& picture, const std::string& name) {
+  fs::create_directories(TARNBECK_SCREENSHOTS);
+  const std::string path = std::string(TARNBECK_SCREENSHOTS) + "/" + name + ".png";
+  EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
+  return path;
+}
+
 bool Near(QRgb pixel, QColor wanted) {
   return std::abs(qRed(pixel) - wanted.red()) < 64 &&
          std::abs(qGreen(pixel) - wanted.green()) < 64 &&
@@ -135,9 +143,7 @@ TEST_P(WindowLookTest, TheWindowIsPaintedAndClosesLikeAnyWindow) {
     picture = x_.Grab(window);
     facts = Examine(picture);
   } while (!(facts.blue_text && facts.magenta_text) && std::chrono::steady_clock::now() < deadline);
-  fs::create_directories(TARNBECK_SCREENSHOTS);
-  const std::string saved = std::string(TARNBECK_SCREENSHOTS) + "/" + look.name + ".png";
-  ASSERT_TRUE(picture.save(QString::fromStdString(saved)));
+  const std::string saved = SavePicture(picture, look.name);
 
   EXPECT_EQ(picture.size(), look.size) << saved;
   EXPECT_GE(facts.colours, 16u) << saved;
@@ -193,14 +199,15 @@ TEST_F(DesktopTest, ClosingTheWindowMidCopyKeepsAPrefixAndRemembersTheJob) {
   const auto program = Start({source, folder, "/START"});
   const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
   ASSERT_NE(window, 0u) << program->Stderr();
-  // Hold the program still once the copy is under way, so that the close lands mid-copy.
+  // Hold the program still once a quarter is copied, so that the close lands mid-copy.
   const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
-  while (!(fs::exists(destination) && fs::file_size(destination) > 0) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (FileSize(destination) < size / 4 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(milliseconds(1));
   }
   ASSERT_TRUE(program->Stop()) << "the program ended before the copy was under way";
   ASSERT_LT(FileSize(destination), size) << "the copy ended before it could be stopped";
+  // The window as it was last painted, its bars moving, for a person to look at.
+  SavePicture(x_.Grab(window), "window-copying");
   x_.RequestClose(window);
   program->Signal(SIGCONT);
 
