@@ -275,13 +275,21 @@ class WindowTest : public QObject {
     const std::string folder = p.dir.Path("stick");
     QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
     const std::string destination = folder + "/film.mkv";
-    p.fs.block_pause_us = 2000;  // 128 blocks: a quarter of a second at least
+    // 128 blocks of 10 ms: the figures, refreshed once a second, show before the end.
+    p.fs.block_pause_us = 10000;
 
     QVERIFY(p.TypeJob(source, folder));
     auto* start = p.Find<QPushButton>("BtStrt");
     QTest::mouseClick(start, Qt::LeftButton);
     QTRY_COMPARE(start->text(), QStringLiteral("Стоп"));
+    // Both bars move and the figures fill while the copy runs.
     QTRY_VERIFY(p.Find<QProgressBar>("PB_File")->value() > 0);
+    QTRY_VERIFY(p.Find<QProgressBar>("PB_Job")->value() > 0);
+    QVERIFY(p.Find("PB_File")->isVisible() && p.Find("PB_Job")->isVisible());
+    for (const char* figure : {"V_FilePercent", "V_JobPercent", "V_IsCopied", "V_TotalSize",
+                               "V_El_Time", "V_CurrentSpeed"}) {
+      QTRY_VERIFY2(!p.Find<QLabel>(figure)->text().isEmpty(), figure);
+    }
     QTest::mouseClick(start, Qt::LeftButton);
 
     auto* status = p.Find<QLabel>("Pn_File");
