@@ -1,6 +1,6 @@
 // measure: runs one command and prints its wall time, CPU time and peak memory on one line.
 //
-//   measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] -- COMMAND [ARG...]
+//   measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] [-k SECONDS] -- COMMAND [ARG...]
 //
 // Prints "WALL_S USER_S SYS_S MAXRSS_KIB STATUS" to standard output, where
 //   WALL_S      seconds from just before the spawn to the reaping of the child (CLOCK_MONOTONIC),
@@ -8,21 +8,25 @@
 //   MAXRSS_KIB  the child's peak resident set (ru_maxrss, the figure GNU time prints as %M),
 //   STATUS      the exit status, or 128+N when killed by signal N.
 // The child's standard input is /dev/null; its standard output and error go to OUTPUT (appended;
-// default /dev/null), so that error output is never a terminal.
+// default /dev/null), so that error output is never a terminal. With -k, a command still running
+// after SECONDS seconds is killed (SIGKILL), and its STATUS is then 137.
 //
 // With -t, the child's threads are sampled every POLL_MS milliseconds (default 5) while it runs,
 // from /proc/PID/task/TID/schedstat (nanoseconds on a CPU, and runnable but waiting for one) and
 // .../status (context switches), and the last values seen for every thread are written to
 // THREADS, one line per thread:
 //   TID ON_CPU_NS VOLUNTARY_SWITCHES INVOLUNTARY_SWITCHES FIRST_SEEN_S LAST_SEEN_S IS_MAIN RUNQ_NS
+//   NAME
 // (seconds since the spawn; IS_MAIN is 1 for the thread whose id is the process id; RUNQ_NS is
-// the time the thread was ready to run but waited for a CPU). A thread's
+// the time the thread was ready to run but waited for a CPU; NAME is the thread's name when first
+// seen, from .../comm, with spaces as '_'). A thread's
 // CPU after its last sample is not seen, so a sample misses at most POLL_MS of any one thread's
 // time. The wall time then has POLL_MS resolution.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,11 +47,19 @@ struct thread_sample {
   unsigned long long involuntary;
   double first_seen;
   double last_seen;
+  char name[17];
 };
 
 static struct thread_sample* threads;
 static size_t thread_count;
 static size_t thread_capacity;
+
+static pid_t child_pid;
+
+static void kill_child(int signal_number) {
+  (void)signal_number;
+  kill(child_pid, SIGKILL);
+}
 
 static double now_s(void) {
   struct timespec t;
@@ -111,6 +123,16 @@ static void sample_threads(pid_t pid, double t) {
     // A zombie thread (already exited) reads as zero: keep the last live values.
     if (on_cpu == 0 && strstr(text, "State:\tZ") != NULL) continue;
     struct thread_sample* s = find_thread(tid, t);
+    if (s->name[0] == '\0') {
+      snprintf(path, sizeof path, "%s/%ld/comm", dir_path, tid);
+      char name[sizeof s->name];  // at most 15 characters and a newline
+      if (read_small(path, name, sizeof name)) {
+        for (size_t i = 0; name[i] != '\0' && name[i] != '\n'; ++i) {
+          s->name[i] = name[i] == ' ' ? '_' : name[i];
+        }
+      }
+      if (s->name[0] == '\0') snprintf(s->name, sizeof s->name, "-");
+    }
     s->on_cpu_ns = on_cpu;
     s->runq_ns = runq;
     s->voluntary = field_after(text, "\nvoluntary_ctxt_switches:");
@@ -121,7 +143,8 @@ static void sample_threads(pid_t pid, double t) {
 }
 
 static void usage(void) {
-  fputs("usage: measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] -- COMMAND [ARG...]\n", stderr);
+  fputs("usage: measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] [-k SECONDS] -- COMMAND [ARG...]\n",
+        stderr);
   exit(125);
 }
 
@@ -129,12 +152,14 @@ int main(int argc, char** argv) {
   const char* output = "/dev/null";
   const char* threads_path = NULL;
   long poll_ms = 5;
+  long kill_after_s = 0;
   int opt;
-  while ((opt = getopt(argc, argv, "+o:t:i:")) != -1) {
+  while ((opt = getopt(argc, argv, "+o:t:i:k:")) != -1) {
     switch (opt) {
       case 'o': output = optarg; break;
       case 't': threads_path = optarg; break;
       case 'i': poll_ms = strtol(optarg, NULL, 10); break;
+      case 'k': kill_after_s = strtol(optarg, NULL, 10); break;
       default: usage();
     }
   }
@@ -152,6 +177,14 @@ int main(int argc, char** argv) {
   if (spawn_error != 0) {
     fprintf(stderr, "measure: cannot run %s: %s\n", argv[optind], strerror(spawn_error));
     return 125;
+  }
+  if (kill_after_s > 0) {
+    child_pid = pid;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = kill_child;  // no SA_RESTART: the wait is interrupted, then goes on
+    sigaction(SIGALRM, &action, NULL);
+    alarm((unsigned)kill_after_s);
   }
 
   int status = 0;
@@ -191,8 +224,9 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < thread_count; ++i) {
       const struct thread_sample* s = &threads[i];
-      fprintf(out, "%ld %llu %llu %llu %.6f %.6f %d %llu\n", s->tid, s->on_cpu_ns, s->voluntary,
-              s->involuntary, s->first_seen, s->last_seen, s->tid == (long)pid, s->runq_ns);
+      fprintf(out, "%ld %llu %llu %llu %.6f %.6f %d %llu %s\n", s->tid, s->on_cpu_ns, s->voluntary,
+              s->involuntary, s->first_seen, s->last_seen, s->tid == (long)pid, s->runq_ns,
+              s->name);
     }
     fclose(out);
   }

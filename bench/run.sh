@@ -14,59 +14,28 @@
 #   QUIET_WAIT=30         seconds to wait, before each part, for the machine to fall idle
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=$ROOT/build-bench
-BASE=${BENCH_DIR:-/tmp}
+SAY_TAG=bench
+# shellcheck source=bench/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"  # ROOT, BUILD, BASE, QUIET_WAIT and the helpers
 ROUNDS_COPY=${ROUNDS_COPY:-15}
 ROUNDS_RESUME=${ROUNDS_RESUME:-15}
 ROUNDS_SMALL=${ROUNDS_SMALL:-8}
 STATS_RUNS=${STATS_RUNS:-16}
 LONG_GIB=${LONG_GIB:-4}
-QUIET_WAIT=${QUIET_WAIT:-30}
 
 GIB=1073741824
 SMALL_COUNT=10000
 SMALL_SUBSET=1000
 SMALL_SIZE=1024
 
-say() { printf '[bench] %s\n' "$*" >&2; }
-die() { printf '[bench] error: %s\n' "$*" >&2; exit 1; }
-
 # --- What the benchmark needs ---------------------------------------------------------------
-
-install_missing() {
-  if [ -x "$ROOT/tools/setup-debian.sh" ]; then
-    "$ROOT/tools/setup-debian.sh" >&2
-  fi
-  local packages=(build-essential cmake ninja-build strace time util-linux coreutils procps)
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  [ "$(id -u)" -eq 0 ] || die "run as root to install: ${missing[*]}"
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >&2
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-}
 
 build() {
   say "building tarnbeck-cli (Release) in $BUILD"
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$BUILD" --target tarnbeck-cli >&2
-  mkdir -p "$BUILD/bench"
-  cc -O2 -Wall -Wextra -std=c11 -o "$BUILD/bench/measure" "$ROOT/bench/measure.c"
+  build_release -- tarnbeck-cli
 }
 
-# --- Helpers --------------------------------------------------------------------------------
-
-# The median of the numbers on standard input (the mean of the middle two for an even count).
-median() {
-  sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0) { print "nan"; exit }
-    if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# --- Helpers (the shared ones are in common.sh) ---------------------------------------------
 
 # Field N (1 = wall, 2 = user, 3 = sys, 4 = max RSS, 5 = status, 6 = user+sys) of the runs named
 # NAME in the raw file.
@@ -78,14 +47,6 @@ field() {
 med() { field "$1" "$2" | median; }
 count_runs() { awk -v name="$1" '$1 == name' "$RAW" | wc -l; }
 
-fmt() { awk -v v="$1" -v f="$2" 'BEGIN { if (v == "nan" || v == "") print "-"; else printf f, v }'; }
-div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0 || a == "nan" || b == "nan") print "nan"; else print a / b }'; }
-verdict() {  # VALUE OP LIMIT
-  awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
-    if (v == "nan") { print "n/a"; exit }
-    ok = (op == ">=") ? v >= l : v <= l; print ok ? "MET" : "MISSED" }'
-}
-
 # Runs a command under `measure` and appends "NAME ROUND WALL USER SYS RSS STATUS" to the raw
 # file. The command's standard output and error go to the log file (never a terminal).
 run_measured() {
@@ -93,61 +54,24 @@ run_measured() {
   local result
   result=$("$MEASURE" -o "$LOG" -- "$@") || die "measure failed for: $*"
   echo "$name $round $result" >>"$RAW"
-  set -- $result
-  LAST_STATUS=$5
+  read -r _ _ _ _ LAST_STATUS <<<"$result"
 }
 
-cpu_snapshot() { awk '/^cpu / { busy = $2 + $3 + $4 + $7 + $8 + $9; print busy, busy + $5 + $6 }' /proc/stat; }
-
-# Waits (at most QUIET_WAIT seconds) until the machine is idle for one second.
-wait_quiet() {
-  local waited=0 a b
-  while :; do
-    a=$(cpu_snapshot); sleep 1; b=$(cpu_snapshot)
-    local busy
-    busy=$(awk -v a="$a" -v b="$b" 'BEGIN { split(a, x, " "); split(b, y, " ");
-      d = y[2] - x[2]; print (d > 0 ? 100 * (y[1] - x[1]) / d : 0) }')
-    if awk -v b="$busy" 'BEGIN { exit !(b < 10) }'; then return 0; fi
-    waited=$((waited + 1))
-    if [ "$waited" -ge "$QUIET_WAIT" ]; then
-      say "machine still busy ($(fmt "$busy" '%.0f')% CPU) after ${QUIET_WAIT}s; measuring anyway"
-      return 0
-    fi
-  done
-}
-
-# Marks the start of a part; part_end prints how much of the machine's CPU other processes used
-# meanwhile (all CPU time minus that of the measured commands).
-part_start() { PART_CPU0=$(cpu_snapshot); PART_T0=$(date +%s.%N); PART_RAW0=$(wc -l <"$RAW"); }
-part_end() {
-  local ours
-  ours=$(tail -n +"$((PART_RAW0 + 1))" "$RAW" | awk '{ s += $4 + $5 } END { print s + 0 }')
-  awk -v a="$PART_CPU0" -v b="$(cpu_snapshot)" -v t0="$PART_T0" -v t1="$(date +%s.%N)" \
-      -v ours="$ours" -v hz="$(getconf CLK_TCK)" -v cpus="$(nproc)" 'BEGIN {
-    split(a, x, " "); split(b, y, " ");
-    busy = (y[1] - x[1]) / hz; cap = (t1 - t0) * cpus; other = busy - ours; if (other < 0) other = 0;
-    printf "%.0f", 100 * other / cap }'
-}
+# The CPU seconds of the runs in the raw file so far: what part_end takes off the machine's busy
+# time to tell the other processes' share.
+ours_cpu() { awk '{ s += $4 + $5 } END { printf "%.6f\n", s }' "$RAW"; }
 
 # --- Setup ----------------------------------------------------------------------------------
 
-install_missing
+# strace: the resume's spans and the many-files job's calls; time: the cross-check of peak memory.
+install_missing build-essential cmake ninja-build strace time util-linux coreutils procps
 build
 TB=$BUILD/cli/tarnbeck-cli
 MEASURE=$BUILD/bench/measure
 [ -x "$TB" ] || die "no $TB"
 
-mkdir -p "$BASE"
-WORK=$(mktemp -d "$BASE/tarnbeck-bench.XXXXXX")
-cleanup() { rm -rf "$WORK"; }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-RESULTS=$BUILD/bench-results
-mkdir -p "$RESULTS"
-RAW=$RESULTS/runs.txt
-LOG=$RESULTS/output.log
-: >"$RAW"
-: >"$LOG"
+make_work tarnbeck-bench
+open_results "$BUILD/bench-results"
 
 FS_LINE=$(findmnt -n -o TARGET,SOURCE,FSTYPE,OPTIONS -T "$WORK")
 read -r FS_TARGET FS_SOURCE FS_TYPE FS_OPTIONS <<<"$FS_LINE"
@@ -348,12 +272,12 @@ classify_threads() {  # THREADS-FILE WALL -> "wall main_ns worker_ns stats_ns st
 }
 sampled_copy() {  # NAME SOURCE
   rm -f "$WORK/long/"*
-  local result
+  local result wall status
   result=$("$MEASURE" -t "$RESULTS/threads-one.txt" -o "$LOG" -- "$TB" "$2" "$WORK/long") ||
     die "measure failed"
-  set -- "$1" $result
-  [ "$6" -eq 0 ] || die "sampled copy exited with $6"
-  echo "$1 $(classify_threads "$RESULTS/threads-one.txt" "$2")" >>"$THREADS_SUM"
+  read -r wall _ _ _ status <<<"$result"
+  [ "$status" -eq 0 ] || die "sampled copy exited with $status"
+  echo "$1 $(classify_threads "$RESULTS/threads-one.txt" "$wall")" >>"$THREADS_SUM"
 }
 
 say "4. statistics thread CPU: $STATS_RUNS sampled 1 GiB copies"
