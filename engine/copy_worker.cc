@@ -416,4 +416,17 @@ void PlayNotificationSound(JobContext& ctx) {
   if (ctx.fs.FileExists(sound)) ctx.sound.PlayToEnd(sound);
 }
 
+void PlayNotificationSoundAside(JobContext& ctx) {
+  JobState& job = ctx.job;
+  if (job.SoundPlaying) return;
+  const std::string sound = ctx.form.Ed_Sound.Text();
+  if (!ctx.fs.FileExists(sound)) return;
+  if (job.SoundThread.joinable()) job.SoundThread.join();  // its sound has ended
+  job.SoundPlaying = true;
+  job.SoundThread = std::jthread([&player = ctx.sound, &playing = job.SoundPlaying, sound] {
+    player.PlayToEnd(sound);
+    playing = false;
+  });
+}
+
 }  // namespace tarnbeck::engine

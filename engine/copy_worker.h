@@ -33,7 +33,12 @@ void PrepareFileCounters(JobContext& ctx, std::int64_t source_size, std::int64_t
 void FinishFile(JobContext& ctx);
 
 // Plays the file named in the sound box to its end, when such a file exists. Failures are
-// silence. Any thread.
+// silence. Any thread; returns when the sound has ended.
 void PlayNotificationSound(JobContext& ctx);
+
+// The same sound for the window's thread, which must not wait for it: played on the job's sound
+// thread, and the call returns at once. While an earlier sound of this kind still plays, nothing
+// more is played. Window's thread.
+void PlayNotificationSoundAside(JobContext& ctx);
 
 }  // namespace tarnbeck::engine

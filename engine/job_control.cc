@@ -77,7 +77,7 @@ void StopSequence(JobContext& ctx) {
   // only a job that was cut short is finished here.
   if (!job.JobFinished) {
     FinishFile(ctx);
-    PlayNotificationSound(ctx);
+    PlayNotificationSoundAside(ctx);
   }
   StopStatisticsThread(ctx);
 }
@@ -85,6 +85,9 @@ void StopSequence(JobContext& ctx) {
 }  // namespace
 
 void StartStopClick(JobContext& ctx) {
+  // A click that arrives while a Start or a Stop waits for the worker (a double click, say)
+  // changes nothing: that Start or Stop is still under way.
+  if (ctx.job.WaitingForWorker > 0) return;
   if (ctx.job.JobActive) {
     StopSequence(ctx);
   } else {
@@ -99,8 +102,11 @@ bool WaitForCopyWorker(JobContext& ctx, std::int64_t timeout_ms) {
 void JoinCopyWorker(JobContext& ctx) {
   JobState& job = ctx.job;
   if (!job.CopyWorker.joinable()) return;
+  ++job.WaitingForWorker;
   while (!job.WorkerEnded.WaitFor(kServeIntervalMs)) ctx.form.dialogs().ServePendingEvents();
-  job.CopyWorker.join();
+  --job.WaitingForWorker;
+  // An event served above (a close) may have joined it already.
+  if (job.CopyWorker.joinable()) job.CopyWorker.join();
 }
 
 void EndRunningJob(JobContext& ctx) {

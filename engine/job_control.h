@@ -14,16 +14,21 @@ namespace tarnbeck::engine {
 // for first, so two workers never run at once.
 //
 // Stop: asks the worker to stop and waits for it while serving the window's pending events (a
-// worker may be waiting for a message box), then runs FinishFile on this thread and plays the
-// sound. The destination keeps every block written before the stop; the next Start continues it.
+// worker may be waiting for a message box), then runs FinishFile on this thread and starts the
+// sound (without waiting for it). The destination keeps every block written before the stop; the
+// next Start continues it.
+//
+// Both waits serve events, so this may be entered again from inside them: such a click does
+// nothing. A close that arrives inside a wait is the caller's to hold until the wait has ended
+// (EndRunningJob inside it is safe, but the close would save before the Stop had finished).
 void StartStopClick(JobContext& ctx);
 
 // Waits up to `timeout_ms` for the copy worker to end; true when no worker runs. Does not serve
 // the window's events: for front ends without a window.
 bool WaitForCopyWorker(JobContext& ctx, std::int64_t timeout_ms);
 
-// Waits, serving the window's pending events, until the copy worker has ended, and joins it.
-// Window's thread.
+// Waits, serving the window's pending events, until the copy worker has ended, and joins it;
+// JobState::WaitingForWorker counts it while it waits. Window's thread.
 void JoinCopyWorker(JobContext& ctx);
 
 // Ends a running job the way a close must, without finishing its file: the worker is asked to

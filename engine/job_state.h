@@ -125,7 +125,14 @@ class JobState {
   std::jthread StatisticsThread;
   Completion WorkerEnded;
   bool WorkerEverStarted = false;  // window's thread
-  std::jthread CopyWorker;         // last: destroyed (stopped and joined) first
+  // How many waits for the copy worker (JoinCopyWorker) are under way on the window's thread:
+  // they serve the window's events, so a click or a close can arrive inside one. Window's thread.
+  int WaitingForWorker = 0;
+  // A sound started by the window's thread (PlayNotificationSoundAside); `SoundPlaying` is set
+  // while it plays. The thread is started and joined by the window's thread, or joined here.
+  std::atomic<bool> SoundPlaying{false};
+  std::jthread SoundThread;
+  std::jthread CopyWorker;  // last: destroyed (stopped and joined) first
 
  private:
   mutable std::mutex source_list_mu_;

@@ -78,7 +78,7 @@ void BrowseSound(UiContext& ui) {
   }
 }
 
-void PlayClick(UiContext& ui) { engine::PlayNotificationSound(ui.app.engine); }
+void PlayClick(UiContext& ui) { engine::PlayNotificationSoundAside(ui.app.engine); }
 
 void ExitClick(UiContext& ui) { Form(ui).window.RequestClose(); }
 

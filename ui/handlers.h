@@ -4,7 +4,8 @@
 // link through an action the binding gives, so everything here runs without a toolkit.
 //
 // Every handler runs on the window's thread, except the change handlers: a box set from a worker
-// runs its change handler on that worker (the binding hands it over to the window's thread).
+// runs its change handler on that worker. They touch only the model and the file system, which
+// any thread may.
 #pragma once
 
 #include <functional>
@@ -54,7 +55,8 @@ void BrowseSource(UiContext& ui);
 void BrowseDestination(UiContext& ui);
 // BtSound: the dialog's result, unchanged, becomes the sound box; a cancel changes nothing.
 void BrowseSound(UiContext& ui);
-// BtPlay: plays the sound box's file to its end, when it exists.
+// BtPlay: plays the sound box's file, when it exists, without waiting for its end (the window
+// goes on while it plays); a click while that sound still plays plays nothing more.
 void PlayClick(UiContext& ui);
 // BtExit: asks the window to close and returns at once; the close saves the settings.
 void ExitClick(UiContext& ui);

@@ -48,6 +48,8 @@ platform::Result<std::string> FaultyFileSystem::ReadWholeFile(const std::string&
   return target().ReadWholeFile(path, max_bytes);
 }
 
+EngineTest::~EngineTest() { engine::EndRunningJob(ctx); }
+
 EngineTest::EngineTest()
     : source_folder(dir.Path("from")),
       dest_folder(dir.Path("to")),
@@ -96,7 +98,11 @@ void EngineTest::SetSources(const std::vector<std::string>& names) {
 
 void EngineTest::SetDestination(const std::string& folder) { form.Ed_Destination.SetText(folder); }
 
-void EngineTest::Click() { engine::StartStopClick(ctx); }
+void EngineTest::Click() {
+  engine::StartStopClick(ctx);
+  // A Stop starts its sound aside; let it end so that what was played is settled.
+  if (job.SoundThread.joinable()) job.SoundThread.join();
+}
 
 void EngineTest::RunJob() {
   Click();

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/job_context.h"
@@ -26,8 +28,13 @@ namespace tarnbeck::testing {
 
 class CountingSoundPlayer final : public platform::SoundPlayer {
  public:
-  void PlayToEnd(const std::string&) override { ++plays; }
+  void PlayToEnd(const std::string&) override {
+    ++plays;
+    while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   std::atomic<int> plays{0};
+  // While set, a sound that has begun goes on playing: a long sound.
+  std::atomic<bool> hold{false};
 };
 
 // The system's file system with switchable faults; all off by default.
@@ -62,6 +69,8 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
 class EngineTest : public ::testing::Test {
  protected:
   EngineTest();
+  // Ends a job still running, while everything its threads use is alive.
+  ~EngineTest() override;
 
   // A source file of `size` pseudo-random bytes in the source folder; returns its path.
   std::string MakeSource(const std::string& name, std::int64_t size, std::uint32_t seed = 7);
@@ -75,7 +84,7 @@ class EngineTest : public ::testing::Test {
 
   // Clicks Start and waits until the worker has ended; the job must start.
   void RunJob();
-  // Clicks Start/Stop once.
+  // Clicks Start/Stop once; returns once a sound the click started has ended.
   void Click();
   // Waits for the running worker to end.
   void WaitForJobEnd();

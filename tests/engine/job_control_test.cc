@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/copy_worker.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/test_files.h"
@@ -107,6 +108,64 @@ TEST_F(JobControlTest, StopMidCopyKeepsThePrefixAndTheNextStartFinishesIt) {
   EXPECT_EQ(job.ResumeOffset, 11 * 65536);
   EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
   EXPECT_EQ(sound.plays, 2);
+}
+
+// Stop waits for the worker while serving the window's events, so a second click (a double
+// click on Stop) or a close can arrive inside that wait. Neither may start anything, join the
+// worker twice or leave the job half stopped.
+TEST_F(JobControlTest, AClickOrACloseInsideTheStopsWaitChangesNothing) {
+  const std::string source = MakeSource("a.bin", 2 << 20);
+  SetSingleSource(source);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "a close" : "a second click");
+    std::filesystem::remove(DestPath("a.bin"));
+    at_gate = false;
+    dialogs.served = 0;
+    fs.blocks = 0;
+    HoldWorkerAtBlockUntilStopped(10);
+    int arrived = 0;
+    dialogs.on_serve = [&] {
+      if (arrived++ > 0) return;
+      if (close) {
+        engine::EndRunningJob(ctx);
+      } else {
+        engine::StartStopClick(ctx);
+      }
+    };
+    Click();
+    WaitForWorkerAtGate();
+    Click();  // Stop
+    dialogs.on_serve = nullptr;
+
+    EXPECT_GE(arrived, 1);
+    EXPECT_FALSE(job.JobActive);
+    EXPECT_FALSE(job.CopyRunning);
+    EXPECT_FALSE(job.CopyWorker.joinable()) << "a second job was started";
+    EXPECT_FALSE(job.SourceHandle || job.DestHandle) << "files left open";
+    EXPECT_EQ(form.BtStrt.Text(), "Start");
+    EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
+    EXPECT_LT(FileSize(DestPath("a.bin")), 2 << 20);
+  }
+}
+
+// The sound of a Stop plays aside: the window's thread goes on at once, and a second sound is
+// not begun while the first still plays.
+TEST_F(JobControlTest, StopDoesNotWaitForItsSound) {
+  const std::string source = MakeSource("a.bin", 2 << 20);
+  SetSingleSource(source);
+  form.Ed_Sound.SetText(source);  // any existing file: the sound plays
+  HoldWorkerAtBlockUntilStopped(10);
+  sound.hold = true;  // a long sound
+  Click();
+  WaitForWorkerAtGate();
+  engine::StartStopClick(ctx);  // Stop: returns while the sound plays
+  EXPECT_EQ(form.BtStrt.Text(), "Start");
+  EXPECT_TRUE(job.SoundPlaying);
+  engine::PlayNotificationSoundAside(ctx);  // the play button meanwhile
+  sound.hold = false;
+  job.SoundThread.join();
+  EXPECT_FALSE(job.SoundPlaying);
+  EXPECT_EQ(sound.plays, 1);
 }
 
 TEST_F(JobControlTest, StopDuringALaterFileLeavesTheOthersAsTheyAre) {

@@ -98,6 +98,7 @@ TEST_F(BuildTest, EveryOtherEventReachesItsHandler) {
   EXPECT_EQ(form.Ed_Sound.Text(), ding);
   EXPECT_TRUE(form.BtPlay.Enabled());
   form.BtPlay.Click();
+  job.SoundThread.join();  // the sound plays aside
   EXPECT_EQ(sound.Played(), std::vector<std::string>{ding});
   form.BtDestination.Click();
   EXPECT_EQ(form.Ed_Destination.Text(), to);

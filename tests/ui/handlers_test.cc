@@ -210,6 +210,7 @@ TEST_F(UiTest, PlayPlaysTheSoundBoxFileWhenItExists) {
   ui::PlayClick(ui);
   form.Ed_Sound.SetText(ding);
   ui::PlayClick(ui);
+  job.SoundThread.join();  // the sound plays aside
   EXPECT_EQ(sound.Played(), std::vector<std::string>{ding});
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/job_control.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
@@ -15,6 +16,8 @@ std::vector<std::string> RecordingSoundPlayer::Played() const {
   std::lock_guard lock(mu_);
   return played_;
 }
+
+UiTest::~UiTest() { engine::EndRunningJob(ctx); }
 
 UiTest::UiTest() {
   app.settings_path = dir.Path("tarnbeck.ini");

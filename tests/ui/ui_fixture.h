@@ -36,6 +36,8 @@ class RecordingSoundPlayer final : public platform::SoundPlayer {
 class UiTest : public ::testing::Test {
  protected:
   UiTest();
+  // Ends a job still running, while everything its threads use is alive.
+  ~UiTest() override;
 
   // An existing file of `size` bytes under the test's folder; returns its path.
   std::string MakeFile(const std::string& name, std::int64_t size = 100);
