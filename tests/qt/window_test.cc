@@ -1,6 +1,7 @@
 // The Qt window over the real program logic and real files, headless: every widget is found by
 // its control's name, the dialogs are answered in advance, and waits are for events, not time.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -25,6 +28,7 @@
 #include <thread>
 
 #include "engine/job_context.h"
+#include "engine/job_control.h"
 #include "engine/job_state.h"
 #include "engine/source_list.h"
 #include "engine/texts.h"
@@ -76,6 +80,8 @@ struct Program {
     ui::BuildMainWindow(ui, {});
     window.show();
   }
+  // Ends a job still running (a test that failed midway), while everything it uses is alive.
+  ~Program() { engine::EndRunningJob(ctx); }
 
   template <typename T = QWidget>
   T* Find(const char* name) {
@@ -212,6 +218,23 @@ class WindowTest : public QObject {
     if (qEnvironmentVariableIsSet("TARNBECK_WINDOW_PNG")) {
       QVERIFY(p.window.grab().save(qEnvironmentVariable("TARNBECK_WINDOW_PNG")));
     }
+  }
+
+  // Captions and the title are plain text: no '&' turns into a keyboard shortcut, no "[*]" into
+  // the mark of unsaved changes (a file may be called "a[*].bin").
+  void captionsAndTheTitleShowEveryCharacter() {
+    Program& p = *program_;
+    p.form.BtExit.SetText("Save & exit");
+    p.form.CB_ExitOnEnd.SetText("E&xit when done");
+    p.form.GB_Sound.SetText("&Sound");
+    p.form.window.SetCaption("Tarnbeck - a[*].bin");
+    QTRY_VERIFY(p.Find<QPushButton>("BtExit")->text().contains(QLatin1String("exit")));
+    for (const char* name : {"BtExit", "CB_ExitOnEnd"}) {
+      const QString shown = p.Find<QAbstractButton>(name)->text();
+      QVERIFY2(QKeySequence::mnemonic(shown).isEmpty(), name);
+    }
+    QCOMPARE(QKeySequence::mnemonic(p.Find<QGroupBox>("GB_Sound")->title()), QKeySequence());
+    QTRY_COMPARE(p.window.windowHandle()->title(), QStringLiteral("Tarnbeck - a[*].bin"));
   }
 
   void windowCannotBeResized() {
@@ -472,6 +495,44 @@ class WindowTest : public QObject {
         QVERIFY(testing::IsPrefixOf(copied, folder + "/big.bin"));
       }
     }
+  }
+
+  // Stop waits for the worker while serving the window's events: a second click (a double click
+  // on Stop) and the close box can arrive inside that wait. The click does nothing; the close
+  // waits until the Stop is done, then closes and saves.
+  void aClickAndACloseInsideTheStopsWaitAreSafe() {
+    program_.reset();
+    Program p(Dialogs::kReal);
+    const std::string source = p.dir.Path("film.mkv");
+    testing::WriteRandomFile(source, 2 * 1024 * 1024);
+    const std::string folder = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    p.fs.block_pause_us = 300'000;  // a stick so slow that Stop waits for a block to end
+    QVERIFY(p.TypeJob(source, folder));
+    auto* start = p.Find<QPushButton>("BtStrt");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY(testing::FileSize(folder + "/film.mkv") > 0);
+
+    bool arrived = false;
+    QTimer inside;
+    connect(&inside, &QTimer::timeout, [&] {
+      if (p.job.WaitingForWorker == 0) return;
+      inside.stop();
+      arrived = true;
+      start->click();
+      p.window.close();
+      QVERIFY(p.window.isVisible());  // held until the Stop is done
+    });
+    inside.start(5);
+    start->click();  // Stop: returns once the worker has ended
+    QVERIFY(arrived);
+    QVERIFY(!p.job.CopyWorker.joinable());
+    QCOMPARE(p.closes, 0);
+    QTRY_VERIFY(!p.window.isVisible());
+    QCOMPARE(p.closes, 1);
+    QVERIFY(!p.job.CopyWorker.joinable());  // the click inside started nothing
+    QVERIFY(testing::IsPrefixOf(folder + "/film.mkv", source));
+    QVERIFY(platform::SystemFileSystem().FileExists(p.dir.Path("tarnbeck.ini")));
   }
 
   void tabFromSourceButtonReachesDestinationButton() {

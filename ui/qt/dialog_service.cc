@@ -18,7 +18,8 @@ class QtDialogService::OpenDialog {
  public:
   explicit OpenDialog(QtDialogService& service) : service_(service) { ++service_.open_dialogs_; }
   ~OpenDialog() {
-    if (--service_.open_dialogs_ == 0) emit service_.DialogsClosed();
+    --service_.open_dialogs_;
+    if (!service_.DialogOpen() && !service_.ServingEvents()) emit service_.Settled();
   }
   OpenDialog(const OpenDialog&) = delete;
   OpenDialog& operator=(const OpenDialog&) = delete;
@@ -94,7 +95,10 @@ std::optional<std::string> QtDialogService::RunFolderDialog() {
 }
 
 void QtDialogService::ServePendingEvents() {
+  ++serving_;
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  --serving_;
+  if (!DialogOpen() && !ServingEvents()) emit Settled();
 }
 
 }  // namespace tarnbeck::qt

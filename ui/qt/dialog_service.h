@@ -1,8 +1,10 @@
 // The dialog service of the window: Qt message boxes and file dialogs.
 //
 // Lives on the GUI thread. ShowMessage may be called from any thread: from a worker it runs the
-// message box on the GUI thread while the worker waits (the GUI thread never waits for a worker
-// without serving its events, so this cannot deadlock). The dialogs run on the GUI thread only.
+// message box on the GUI thread while the worker waits. That cannot deadlock as long as the GUI
+// thread never waits for a worker without serving its events (the job control's waits serve them
+// through ServePendingEvents) and ends a running job (engine::EndRunningJob) before the service
+// or its owner window is destroyed. The dialogs run on the GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -37,11 +39,14 @@ class QtDialogService final : public QObject, public model::DialogService {
 
   // True while a message box or dialog of this service is open. GUI thread.
   bool DialogOpen() const { return open_dialogs_ > 0; }
+  // True while ServePendingEvents runs: the window's thread is waiting for a worker. GUI thread.
+  bool ServingEvents() const { return serving_ > 0; }
 
  signals:
-  // The last open box or dialog has closed. Emitted on the GUI thread before the code that opened
-  // it goes on: connect with Qt::QueuedConnection to act after that.
-  void DialogsClosed();
+  // A box or dialog has closed, or a ServePendingEvents call has ended, and neither is under
+  // way any more. Emitted on the GUI thread before the code that opened the box or waits goes
+  // on: connect with Qt::QueuedConnection to act after that.
+  void Settled();
 
  private:
   class OpenDialog;
@@ -50,6 +55,7 @@ class QtDialogService final : public QObject, public model::DialogService {
 
   QPointer<QWidget> owner_;  // GUI thread only
   int open_dialogs_ = 0;     // GUI thread only
+  int serving_ = 0;          // GUI thread only
 };
 
 }  // namespace tarnbeck::qt

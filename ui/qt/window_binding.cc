@@ -44,6 +44,17 @@ bool TypesCharacter(const QKeyEvent& key) {
   return true;
 }
 
+// A caption as a button, a check box or a group box shows it: every '&' as itself, not as the
+// mark of a keyboard shortcut.
+QString WithoutShortcut(QString text) {
+  return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// A caption as the window's title shows it: "[*]" as itself, not as the mark of unsaved changes.
+QString AsWindowTitle(QString text) {
+  return text.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
 std::optional<ArrowKey> ArrowOf(const QKeyEvent& key) {
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
     return std::nullopt;
@@ -239,9 +250,8 @@ void MainWindow::MoveFocus(QWidget* from, ArrowKey arrow) {
 
 void MainWindow::HoldWhileDialogOpen(QtDialogService& dialogs) {
   dialogs_ = &dialogs;
-  // Queued: the held actions run once the code that opened the box has gone on.
-  connect(&dialogs, &QtDialogService::DialogsClosed, this, &MainWindow::RunHeld,
-          Qt::QueuedConnection);
+  // Queued: the held actions run once the code that opened the box, or that waits, has gone on.
+  connect(&dialogs, &QtDialogService::Settled, this, &MainWindow::RunHeld, Qt::QueuedConnection);
 }
 
 void MainWindow::RunOrHold(std::function<void()> action) {
@@ -258,14 +268,16 @@ void MainWindow::RunHeld() {
     held_.erase(held_.begin());
     action();
   }
+  if (close_held_ && held_.empty() && !dialogs_->DialogOpen() && !dialogs_->ServingEvents()) {
+    close_held_ = false;
+    if (isVisible()) close();
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (dialogs_ != nullptr && dialogs_->DialogOpen()) {
+  if (dialogs_ != nullptr && (dialogs_->DialogOpen() || dialogs_->ServingEvents())) {
     event->ignore();
-    RunOrHold([this] {
-      if (isVisible()) close();
-    });
+    close_held_ = true;
     return;
   }
   if (on_close_) on_close_();
@@ -345,12 +357,14 @@ void MainWindow::RefreshControl(std::size_t index) {
     }
     case model::ControlKind::kPushButton: {
       auto* button = static_cast<QPushButton*>(widget);
-      if (button->text() != text) button->setText(text);
+      const QString shown = WithoutShortcut(text);
+      if (button->text() != shown) button->setText(shown);
       break;
     }
     case model::ControlKind::kCheckBox: {
       auto* box = static_cast<QCheckBox*>(widget);
-      if (box->text() != text) box->setText(text);
+      const QString shown = WithoutShortcut(text);
+      if (box->text() != shown) box->setText(shown);
       box->setChecked(static_cast<model::CheckBox&>(control).Ticked());
       break;
     }
@@ -361,7 +375,8 @@ void MainWindow::RefreshControl(std::size_t index) {
     }
     case model::ControlKind::kGroupBox: {
       auto* group = static_cast<QGroupBox*>(widget);
-      if (group->title() != text) group->setTitle(text);
+      const QString shown = WithoutShortcut(text);
+      if (group->title() != shown) group->setTitle(shown);
       break;
     }
     case model::ControlKind::kProgressBar: {
@@ -374,7 +389,7 @@ void MainWindow::RefreshControl(std::size_t index) {
 
 void MainWindow::RefreshWindow() {
   model::Window& window = form_.window;
-  const QString caption = Utf8(window.Caption());
+  const QString caption = AsWindowTitle(Utf8(window.Caption()));
   if (windowTitle() != caption) setWindowTitle(caption);
 
   const std::string focus = window.Focus();

@@ -3,6 +3,7 @@
 //
 // Built and used on the GUI thread. The model may change on any thread: a change only marks the
 // control dirty and queues one refresh on the GUI thread, so a worker never waits for the window.
+// Destroy it only when no other thread changes the form any more (the job has been ended).
 #pragma once
 
 #include <QWidget>
@@ -36,12 +37,14 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   // window closes; the close is always accepted.
   void SetCloseHandler(std::function<void()> handler) { on_close_ = std::move(handler); }
 
-  // The window's button clicks and its close wait while a box or dialog of `dialogs` is open and
-  // run, in order, once it has closed. A user's clicks and closes are held back by the box anyway;
-  // this holds back those the program makes, so that nothing that waits for a worker (Stop, a
-  // close) ever runs inside a box that the worker is waiting on. Without it, a close while a
-  // worker's box is open would wait for the worker, and the worker for the box: a hang.
-  // `dialogs` must outlive the window.
+  // The window's button clicks wait while a box or dialog of `dialogs` is open, and its close
+  // also while the program waits for a worker serving events (ServePendingEvents); they run, in
+  // order, once that has ended. A user's clicks and closes are held back by a box anyway; this
+  // holds back those the program makes and a close that arrives inside a wait, so that nothing
+  // that waits for a worker (Stop, a close) runs inside a box that the worker is waiting on, and a
+  // close never saves while a Stop is only half done. Without it, a close while a worker's box is
+  // open would wait for the worker, and the worker for the box: a hang. `dialogs` must outlive
+  // the window.
   void HoldWhileDialogOpen(QtDialogService& dialogs);
 
   // The widget of the control named `name`; nullptr when there is none.
@@ -74,7 +77,8 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   std::vector<QWidget*> widgets_;  // one per form control, in build order
   std::function<void()> on_close_;
   QtDialogService* dialogs_ = nullptr;
-  std::vector<std::function<void()>> held_;  // GUI thread only
+  std::vector<std::function<void()>> held_;  // GUI thread only: held clicks
+  bool close_held_ = false;                  // GUI thread only
 
   std::mutex mu_;
   std::vector<bool> dirty_;      // guarded by mu_
