@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -411,20 +412,30 @@ void FinishFile(JobContext& ctx) {
   form.window.Repaint();
 }
 
+namespace {
+
+// The sound box's file, when it exists.
+std::optional<std::string> NotificationSound(const JobContext& ctx) {
+  std::string sound = ctx.form.Ed_Sound.Text();
+  if (!ctx.fs.FileExists(sound)) return std::nullopt;
+  return sound;
+}
+
+}  // namespace
+
 void PlayNotificationSound(JobContext& ctx) {
-  const std::string sound = ctx.form.Ed_Sound.Text();
-  if (ctx.fs.FileExists(sound)) ctx.sound.PlayToEnd(sound);
+  if (const auto sound = NotificationSound(ctx)) ctx.sound.PlayToEnd(*sound);
 }
 
 void PlayNotificationSoundAside(JobContext& ctx) {
   JobState& job = ctx.job;
   if (job.SoundPlaying) return;
-  const std::string sound = ctx.form.Ed_Sound.Text();
-  if (!ctx.fs.FileExists(sound)) return;
+  const std::optional<std::string> sound = NotificationSound(ctx);
+  if (!sound) return;
   if (job.SoundThread.joinable()) job.SoundThread.join();  // its sound has ended
   job.SoundPlaying = true;
-  job.SoundThread = std::jthread([&player = ctx.sound, &playing = job.SoundPlaying, sound] {
-    player.PlayToEnd(sound);
+  job.SoundThread = std::jthread([&player = ctx.sound, &playing = job.SoundPlaying, path = *sound] {
+    player.PlayToEnd(path);
     playing = false;
   });
 }

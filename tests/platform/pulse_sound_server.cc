@@ -5,19 +5,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
@@ -44,42 +44,6 @@ std::string ReadIfPresent(const std::string& path) {
 std::string PathVariable() {
   const char* path = std::getenv("PATH");
   return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-}
-
-// Runs argv with exactly `environment`, standard input from /dev/null and standard output and
-// error into `log`, and waits for it to exit. The exit status as waitpid gives it, or -1 with
-// `error` set when it could not be run.
-int RunToExit(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-              const std::string& log, std::string& error) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> env;
-  for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  // posix_spawnp looks the program up in this process's PATH, the one `environment` copies.
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    error = argv[0] + ": " + std::strerror(spawned);
-    return -1;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      error = ErrnoText("waitpid");
-      return -1;
-    }
-  }
-  return status;
 }
 
 }  // namespace
@@ -170,12 +134,19 @@ std::unique_ptr<PulseSoundServer> PulseSoundServer::Start(const std::string& dir
       "-F",
       script,
   };
-  const std::string start_log = dir + "/start.log";
-  const int status = RunToExit(argv, environment, start_log, error);
-  if (status == -1) return nullptr;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "pulseaudio did not start (wait status " + std::to_string(status) + ")\n" +
-            ReadIfPresent(start_log) + ReadIfPresent(dir + "/server.log");
+  ExitStatus status;
+  std::string output;
+  try {
+    ChildProcess start(argv, environment);
+    status = start.Wait();
+    output = start.Stdout() + start.Stderr();
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return nullptr;
+  }
+  if (!status.Exited(0)) {
+    error = "pulseaudio did not start (" + Describe(status) + ")\n" + output +
+            ReadIfPresent(dir + "/server.log");
     return nullptr;
   }
 

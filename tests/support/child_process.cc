@@ -51,7 +51,14 @@ std::string Describe(const ExitStatus& status) {
   return "exit " + std::to_string(status.code);
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : ChildProcess(argv, nullptr) {}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment)
+    : ChildProcess(argv, &environment) {}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::string>* environment) {
   stdout_fd_ = MemoryFile("stdout");
   stderr_fd_ = MemoryFile("stderr");
 
@@ -80,7 +87,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  const int error = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environ);
+  std::vector<char*> env;
+  if (environment != nullptr) {
+    for (const std::string& entry : *environment) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+  }
+  const int error = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(),
+                                 environment != nullptr ? env.data() : environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {

@@ -28,6 +28,9 @@ class ChildProcess {
   // group of its own, so that Signal() reaches whatever it starts in turn. Throws when it cannot
   // be started.
   explicit ChildProcess(const std::vector<std::string>& argv);
+  // The same with exactly `environment` ("NAME=value" entries) in place of this process's own;
+  // argv[0] is still looked up in this process's PATH.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
   // Kills the child's process group and reaps the child when it is still running.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -50,6 +53,7 @@ class ChildProcess {
   std::string Stderr() const;
 
  private:
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>* environment);
   // waitpid with `options`; true once the child has been reaped (its status is then kept).
   bool Reap(int options);
 

@@ -19,7 +19,7 @@ class QtDialogService::OpenDialog {
   explicit OpenDialog(QtDialogService& service) : service_(service) { ++service_.open_dialogs_; }
   ~OpenDialog() {
     --service_.open_dialogs_;
-    if (!service_.DialogOpen() && !service_.ServingEvents()) emit service_.Settled();
+    service_.SignalIfSettled();
   }
   OpenDialog(const OpenDialog&) = delete;
   OpenDialog& operator=(const OpenDialog&) = delete;
@@ -98,6 +98,10 @@ void QtDialogService::ServePendingEvents() {
   ++serving_;
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   --serving_;
+  SignalIfSettled();
+}
+
+void QtDialogService::SignalIfSettled() {
   if (!DialogOpen() && !ServingEvents()) emit Settled();
 }
 

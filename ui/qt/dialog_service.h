@@ -50,6 +50,7 @@ class QtDialogService final : public QObject, public model::DialogService {
 
  private:
   class OpenDialog;
+  void SignalIfSettled();
 
   bool ShowMessageHere(model::MessageKind kind, const std::string& title, const std::string& text);
 

@@ -355,17 +355,14 @@ void MainWindow::RefreshControl(std::size_t index) {
       if (edit->text() != text) edit->setText(text);
       break;
     }
-    case model::ControlKind::kPushButton: {
-      auto* button = static_cast<QPushButton*>(widget);
+    case model::ControlKind::kPushButton:
+    case model::ControlKind::kCheckBox: {
+      auto* button = static_cast<QAbstractButton*>(widget);
       const QString shown = WithoutShortcut(text);
       if (button->text() != shown) button->setText(shown);
-      break;
-    }
-    case model::ControlKind::kCheckBox: {
-      auto* box = static_cast<QCheckBox*>(widget);
-      const QString shown = WithoutShortcut(text);
-      if (box->text() != shown) box->setText(shown);
-      box->setChecked(static_cast<model::CheckBox&>(control).Ticked());
+      if (auto* box = qobject_cast<QCheckBox*>(button)) {
+        box->setChecked(static_cast<model::CheckBox&>(control).Ticked());
+      }
       break;
     }
     case model::ControlKind::kDropDownList: {
