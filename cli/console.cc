@@ -2,12 +2,16 @@
 
 #include <cstdio>
 
+#include "engine/display_format.h"
 #include "engine/source_list.h"
+#include "settings/messages.h"
 
 namespace tarnbeck::cli {
 namespace {
 
 constexpr const char* kClearLine = "\r\033[K";
+// What every message line starts with: the program's name, as the window's title shows it.
+constexpr const char* kMessagePrefix = "Tarnbeck: ";
 
 std::string WithLineBreaks(std::string text) {
   for (char& c : text) {
@@ -18,13 +22,13 @@ std::string WithLineBreaks(std::string text) {
 
 std::string OrDash(std::string text) { return text.empty() ? "-" : text; }
 
-std::string Why(const engine::FileReport& report) {
+std::string Why(const engine::FileResult& result) {
   using engine::CopyLoopEnd;
   using engine::Outcome;
-  switch (report.loop_end) {
-    case CopyLoopEnd::kShortWrite:
+  switch (result.loop_end) {
+    case CopyLoopEnd::kDestinationFailed:
       return "the destination took no more bytes";
-    case CopyLoopEnd::kReadFailed:
+    case CopyLoopEnd::kSourceFailed:
       return "the source could not be read";
     case CopyLoopEnd::kStopped:
       return "stopped";
@@ -32,9 +36,9 @@ std::string Why(const engine::FileReport& report) {
     case CopyLoopEnd::kNotRun:
       break;
   }
-  switch (report.outcome) {
+  switch (result.outcome) {
     case Outcome::OutcomeCopy:
-      return report.loop_end == CopyLoopEnd::kNotRun ? "stopped" : "sizes differ after copying";
+      return result.loop_end == CopyLoopEnd::kNotRun ? "stopped" : "sizes differ after copying";
     case Outcome::OutcomeAlreadyComplete:
       return "already complete";
     case Outcome::OutcomeSourceShorter:
@@ -55,10 +59,12 @@ std::string Why(const engine::FileReport& report) {
 
 void Console::Line(const std::string& text) {
   std::lock_guard lock(mu_);
-  if (terminal_ && live_shown_) std::fputs(kClearLine, stderr);
+  // One write a line: standard error is unbuffered.
+  std::string line = terminal_ && live_shown_ ? std::string(kClearLine) : std::string();
+  line += text;
+  line += '\n';
   live_shown_ = false;
-  std::fputs(text.c_str(), stderr);
-  std::fputc('\n', stderr);
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 
@@ -78,35 +84,46 @@ void Console::EndLive() {
   std::fflush(stderr);
 }
 
-bool ConsoleDialogs::ShowMessage(model::MessageKind kind, const std::string& title,
-                                 const std::string& text) {
-  std::string lines = title + ": " + WithLineBreaks(text);
-  if (kind != model::MessageKind::kYesNo) {
-    console_.Line(lines);
-    return false;
-  }
-  lines += answer_yes_ ? " yes (--create-destination)" : " no (see --create-destination)";
-  console_.Line(lines);
-  return answer_yes_;
+std::string MessageLine(const std::string& text) { return kMessagePrefix + WithLineBreaks(text); }
+
+bool ConsolePrompts::CreateMissingFolder(const std::string& folder) {
+  console_.Line(
+      MessageLine(settings::CreateFolderQuestion(texts_, folder)) +
+      (create_folder_ ? " yes (--create-destination)" : " no (see --create-destination)"));
+  return create_folder_;
 }
 
-void FileReporter::FileFinished(const engine::FileReport& report) {
+void ConsolePrompts::FolderNotCreated(const std::string& folder, const platform::Status&) {
+  console_.Line(MessageLine(settings::FolderNotCreatedMessage(texts_, folder)));
+}
+
+void ConsolePrompts::FileMessage(const engine::FileResult& result) {
+  using engine::Outcome;
+  if (result.outcome != Outcome::OutcomeCopy) {
+    console_.Line(MessageLine(
+        settings::OutcomeMessage(texts_, result.outcome, result.source, result.destination)));
+    return;
+  }
+  // A copy that failed part way: a full disk is worth a message of its own; any other failure
+  // is told by the file's line alone.
+  const bool disk_full = result.loop_end == engine::CopyLoopEnd::kDestinationFailed &&
+                         result.error && result.error->side == engine::Side::kDestination &&
+                         result.error->kind == platform::ErrorKind::kDiskFull;
+  if (disk_full) console_.Line(MessageLine(texts_.Get(settings::Message::Msg_NoSpace)));
+}
+
+void FileReporter::FileEnded(const engine::FileResult& result) {
   {
     std::lock_guard lock(mu_);
-    ++finished_;
-    if (report.complete) ++complete_;
+    ++ended_;
+    if (result.complete) ++complete_;
   }
-  std::string line = report.complete ? "complete: " : "not complete: ";
-  line += report.source + " -> " + report.destination;
-  if (!report.complete || report.outcome != engine::Outcome::OutcomeCopy) {
-    line += " (" + Why(report) + ")";
-  }
-  console_.Line(line);
+  console_.Line(FileLine(result));
 }
 
-int FileReporter::finished() const {
+int FileReporter::ended() const {
   std::lock_guard lock(mu_);
-  return finished_;
+  return ended_;
 }
 
 int FileReporter::complete() const {
@@ -114,11 +131,26 @@ int FileReporter::complete() const {
   return complete_;
 }
 
-std::string ProgressLine(const model::MainForm& form) {
-  return "file " + OrDash(form.V_FilePercent.Text()) + " | job " +
-         OrDash(form.V_JobPercent.Text()) + " | " + OrDash(form.V_IsCopied.Text()) + " of " +
-         OrDash(form.V_TotalSize.Text()) + " | " + OrDash(form.V_CurrentSpeed.Text()) + " | " +
-         OrDash(form.V_El_Time.Text()) + " of " + OrDash(form.V_Es_Time.Text());
+std::string FileLine(const engine::FileResult& result) {
+  std::string line = result.complete ? "complete: " : "not complete: ";
+  line += result.source + " -> " + result.destination;
+  if (!result.complete || result.outcome != engine::Outcome::OutcomeCopy) {
+    line += " (" + Why(result) + ")";
+  }
+  return line;
+}
+
+std::string ProgressLine(const engine::ProgressSnapshot& progress, char decimal_separator) {
+  const std::string file_percent = engine::PercentText(
+      static_cast<double>(progress.FilePosition), static_cast<double>(progress.FileTotalBytes));
+  const std::string job_percent = engine::PercentText(static_cast<double>(progress.JobCopiedBytes),
+                                                      static_cast<double>(progress.JobTotalBytes));
+  engine::FigureTexts figures;  // empty, and so dashes, until the first refresh
+  if (progress.refreshes > 0) figures = engine::FormatFigures(progress.figures, decimal_separator);
+  return "file " + OrDash(file_percent) + " | job " + OrDash(job_percent) + " | " +
+         OrDash(figures.copied) + " of " + OrDash(figures.total) + " | " +
+         OrDash(figures.current_speed) + " | " + OrDash(figures.elapsed) + " of " +
+         OrDash(figures.expected);
 }
 
 }  // namespace tarnbeck::cli

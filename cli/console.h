@@ -1,15 +1,13 @@
-// The terminal side of tarnbeck-cli: message boxes, the live progress line and the per-file lines,
+// The terminal side of tarnbeck-cli: messages, the live progress line and the per-file lines,
 // all on standard error and never mixed up with each other.
 #pragma once
 
-#include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 
-#include "engine/job_context.h"
-#include "ui/model/dialog_service.h"
-#include "ui/model/main_form.h"
+#include "engine/job_events.h"
+#include "engine/progress.h"
+#include "settings/texts.h"
 
 namespace tarnbeck::cli {
 
@@ -32,36 +30,46 @@ class Console {
   bool live_shown_ = false;  // guarded by mu_
 };
 
-// Message boxes as lines on the console. The Yes/No question is answered in advance.
-class ConsoleDialogs final : public model::DialogService {
+// The line of a message: "Tarnbeck: " and the text, its CRs turned into line ends.
+std::string MessageLine(const std::string& text);
+
+// The job's questions and messages as lines on the console. The one question (create the missing
+// destination folder?) is answered in advance, by --create-destination.
+class ConsolePrompts final : public engine::JobPrompts {
  public:
-  ConsoleDialogs(Console& console, bool answer_yes) : console_(console), answer_yes_(answer_yes) {}
-  bool ShowMessage(model::MessageKind kind, const std::string& title,
-                   const std::string& text) override;
-  std::optional<std::string> RunFileDialog(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> RunFolderDialog() override { return std::nullopt; }
+  ConsolePrompts(Console& console, const settings::Texts& texts, bool create_folder)
+      : console_(console), texts_(texts), create_folder_(create_folder) {}
+  bool CreateMissingFolder(const std::string& folder) override;
+  void FolderNotCreated(const std::string& folder, const platform::Status& why) override;
+  void FileMessage(const engine::FileResult& result) override;
 
  private:
   Console& console_;
-  const bool answer_yes_;
+  const settings::Texts& texts_;
+  const bool create_folder_;
 };
 
-// One line per finished file, and the tally that decides the exit status.
+// One line per ended file, and the tally that decides the exit status.
 class FileReporter final : public engine::JobObserver {
  public:
   explicit FileReporter(Console& console) : console_(console) {}
-  void FileFinished(const engine::FileReport& report) override;
-  int finished() const;
+  void FileEnded(const engine::FileResult& result) override;
+  int ended() const;
   int complete() const;
 
  private:
   Console& console_;
   mutable std::mutex mu_;
-  int finished_ = 0;  // guarded by mu_
+  int ended_ = 0;     // guarded by mu_
   int complete_ = 0;  // guarded by mu_
 };
 
-// The live progress line from the window model: percentages, amounts, speed and times.
-std::string ProgressLine(const model::MainForm& form);
+// The line of an ended file: "complete: SOURCE -> DESTINATION", or "not complete: ...", with the
+// reason in parentheses when the file was not copied whole.
+std::string FileLine(const engine::FileResult& result);
+
+// The live progress line: "file P% | job P% | COPIED of TOTAL | SPEED | ELAPSED of EXPECTED",
+// the amounts, speed and times from the latest refresh of the figures (dashes before the first).
+std::string ProgressLine(const engine::ProgressSnapshot& progress, char decimal_separator);
 
 }  // namespace tarnbeck::cli

@@ -1,29 +1,28 @@
 // tarnbeck-cli: the copy engine without a window, for scripts, servers and benchmarks.
 //
-// It drives the same window model and Start/Stop as the window does; message boxes become lines
-// on standard error, and a terminal shows one live progress line.
+// It starts one job of the engine and reports what the job tells it: the engine's messages
+// become lines on standard error, one line per file follows, and a terminal shows one live
+// progress line.
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/source_arguments.h"
-#include "engine/job_context.h"
-#include "engine/job_control.h"
+#include "engine/copy_engine.h"
 #include "engine/source_list.h"
-#include "engine/texts.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/locale.h"
-#include "platform/sound_player.h"
 #include "settings/languages.h"
 #include "settings/settings_file.h"
-#include "ui/model/main_form.h"
+#include "settings/texts.h"
 
 namespace tarnbeck::cli {
 namespace {
@@ -36,10 +35,19 @@ constexpr int kExitInterrupted = 130;
 // How often the progress line is redrawn, and how soon an interrupt is noticed.
 constexpr std::int64_t kTickMs = 200;
 
+// The messages' language when neither the command line nor a settings file names one.
+constexpr std::string_view kDefaultLanguage = "English";
+
 int Usage(const std::string& message) {
   std::fprintf(stderr, "tarnbeck-cli: %s\nTry 'tarnbeck-cli --help' for more information.\n",
                message.c_str());
   return kExitUsage;
+}
+
+// The job's source files: one source as it was given, several from their list.
+std::vector<std::string> SourceFiles(const SourceListText& list) {
+  if (list.count == 1) return {list.text};
+  return engine::SplitSourceItems(list.text, list.count);
 }
 
 int Run(const Options& options, platform::InterruptRequests& interrupts) {
@@ -48,60 +56,54 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   if (const auto* error = std::get_if<std::string>(&list)) return Usage(*error);
   const SourceListText& sources = std::get<SourceListText>(list);
 
-  Console console(platform::StandardErrorIsTerminal());
-  ConsoleDialogs dialogs(console, options.create_destination);
-  FileReporter reporter(console);
-  model::MainForm form(dialogs);
-  engine::Texts texts;
-  platform::SilentSoundPlayer sound;
-  engine::JobState job;  // after everything its threads use, so that it is destroyed first
-  engine::JobContext ctx{
-      .form = form,
-      .job = job,
-      .texts = texts,
-      .fs = fs,
-      .clock = platform::SystemClock(),
-      .sound = sound,
-      .decimal_separator = platform::DecimalSeparator(),
-      .observer = &reporter,
-  };
-
-  form.CB_DelSuccessSession.SetTicked(false);
-  form.CB_ExitOnEnd.SetTicked(false);
-  std::string language = "English";
+  // The settings file is only read: its options and language stand unless the command line
+  // gives its own.
+  std::string language(kDefaultLanguage);
+  bool verify = true;
   if (options.settings_file) {
-    if (!fs.FileExists(*options.settings_file)) {
+    settings::SettingsValues values;
+    if (!settings::ReadSettings(fs, *options.settings_file, values)) {
       return Usage("cannot read the settings file " + *options.settings_file);
     }
-    settings::AppContext app{
-        .engine = ctx, .settings_path = *options.settings_file, .language_folders = {}};
-    settings::LoadSettings(app);  // the job itself comes from the command line below
-    language = app.CurrentLanguage;
+    language = values.Language;
+    verify = values.Verify;
   }
-  if (options.verify) form.CB_VerifyFiles.SetTicked(*options.verify);
+  settings::Texts texts;
   settings::UseMessagesOf(texts, options.language.value_or(language));
-  job.SetSourceList(sources.text, sources.count);
-  form.Ed_Source.SetText(engine::FormatSourceBox(sources.text, sources.count));
-  form.Ed_Destination.SetText(options.destination);
 
-  engine::StartStopClick(ctx);
-  // A refused start has said why; a job may also have ended already, so ask for its worker.
-  if (!job.CopyWorker.joinable()) return kExitNotComplete;
+  Console console(platform::StandardErrorIsTerminal());
+  ConsolePrompts prompts(console, texts, options.create_destination);
+  FileReporter reporter(console);
+  engine::CopyEngine engine;  // after everything its job uses, so that it is destroyed first
 
-  while (!engine::WaitForCopyWorker(ctx, kTickMs)) {
-    // A job that has already ended its last file is let finish; a click now would start another.
-    if (interrupts.WaitFor(0) && job.JobActive) {
+  const engine::StartResult started = engine.Start(
+      engine::JobDescription{.sources = SourceFiles(sources),
+                             .destination_folder = options.destination,
+                             .verify = options.verify.value_or(verify)},
+      engine::JobServices{
+          .fs = fs, .clock = platform::SystemClock(), .prompts = prompts, .observer = reporter});
+  // A refused start has said why.
+  if (started != engine::StartResult::kStarted) return kExitNotComplete;
+
+  const char decimal_separator = platform::DecimalSeparator();
+  bool interrupted = false;
+  while (!engine.Wait(kTickMs)) {
+    if (interrupted) continue;  // the job ends the file under way, then itself
+    // A job that has already reported its end is let finish.
+    if (interrupts.WaitFor(0) && engine.Running()) {
+      interrupted = true;
       console.EndLive();
-      engine::StartStopClick(ctx);  // Stop: what was written stays
-      return kExitInterrupted;
+      engine.RequestStop();  // what was written stays
+      continue;
     }
-    console.Live(ProgressLine(form));
+    console.Live(ProgressLine(engine.Progress(), decimal_separator));
   }
-  engine::JoinCopyWorker(ctx);
   console.EndLive();
+  // A stop that came after the last file had ended complete changed nothing.
   const bool all_complete =
-      reporter.finished() == sources.count && reporter.complete() == sources.count;
-  return all_complete ? kExitComplete : kExitNotComplete;
+      reporter.ended() == sources.count && reporter.complete() == sources.count;
+  if (all_complete) return kExitComplete;
+  return interrupted ? kExitInterrupted : kExitNotComplete;
 }
 
 }  // namespace

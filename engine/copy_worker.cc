@@ -4,440 +4,320 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include "engine/display_format.h"
-#include "engine/outcome_message.h"
 #include "engine/source_list.h"
-#include "engine/statistics.h"
 
 namespace tarnbeck::engine {
 namespace {
 
-using model::MessageKind;
-using platform::File;
-
-constexpr std::string_view kCaptionPrefix = "Tarnbeck - ";
-
-// Reads `length` bytes at `offset` from both files and compares them. False when either read
-// fails or comes back short.
-bool SameBytesAt(File& a, File& b, std::int64_t offset, std::int64_t length, std::byte* buffer_a,
-                 std::byte* buffer_b) {
-  const auto size = static_cast<std::size_t>(length);
-  auto read_a = a.ReadAt(offset, std::span(buffer_a, size));
-  auto read_b = b.ReadAt(offset, std::span(buffer_b, size));
-  return read_a.ok() && read_b.ok() && read_a.value() == length && read_b.value() == length &&
-         std::memcmp(buffer_a, buffer_b, size) == 0;
+FileError ErrorOf(Side side, const platform::Status& status) {
+  return FileError{.side = side, .kind = status.kind()};
 }
 
-// The head check: the first bytes that both files hold, up to kHeadSize, must agree. A
-// destination shorter than the head (an empty one included) is compared over its own length.
-bool HeadsAgree(JobState& job, std::int64_t source_size, std::int64_t dest_size) {
-  const std::int64_t length = std::min({kHeadSize, source_size, dest_size});
-  return SameBytesAt(*job.SourceHandle, *job.DestHandle, 0, length, job.CopyBuffer(),
-                     job.VerifyBuffer());
-}
+}  // namespace
 
-// The tail check: the last block that a shorter destination holds must agree with the source at
-// the same offsets, so that a torn end (after a crash) is never continued.
-bool TailsAgree(JobState& job, std::int64_t dest_size) {
-  const std::int64_t offset = std::max<std::int64_t>(0, dest_size - kBlockSize);
-  return SameBytesAt(*job.SourceHandle, *job.DestHandle, offset, dest_size - offset,
-                     job.CopyBuffer(), job.VerifyBuffer());
-}
+CopyWorker::CopyWorker(JobDescription job, JobServices services, ProgressBoard& board)
+    : job_(std::move(job)),
+      services_(services),
+      board_(board),
+      statistics_(board, services.clock, services.observer),
+      buffer_(std::make_unique<std::byte[]>(kTransferBytes)),
+      verify_buffer_(std::make_unique<std::byte[]>(kTailCheckBytes)) {}
 
-// Decides what to do with an existing destination of `dest_size` bytes.
-Outcome DecideExisting(JobContext& ctx, std::int64_t source_size, std::int64_t dest_size) {
-  JobState& job = ctx.job;
-  if (source_size < dest_size) return Outcome::OutcomeSourceShorter;
-  if (source_size == dest_size) {
-    return HeadsAgree(job, source_size, dest_size) ? Outcome::OutcomeAlreadyComplete
-                                                   : Outcome::OutcomeHeadMismatch;
-  }
-  if (!ctx.form.CB_VerifyFiles.Ticked()) return Outcome::OutcomeCopy;
-  const bool agree =
-      HeadsAgree(job, source_size, dest_size) && (dest_size == 0 || TailsAgree(job, dest_size));
-  return agree ? Outcome::OutcomeCopy : Outcome::OutcomeHeadMismatch;
-}
+void CopyWorker::Run(std::stop_token stop) {
+  JobObserver& observer = services_.observer;
+  const int count = static_cast<int>(job_.sources.size());
+  board_.BeginJob(count, services_.clock.NowMs());
+  JobResult end;
 
-// The copy loop: one block transfer, one position, one addition per block.
-void CopyLoop(std::stop_token stop, JobContext& ctx) {
-  JobState& job = ctx.job;
-  const std::span buffer(job.CopyBuffer(), static_cast<std::size_t>(kBlockSize));
-  std::int64_t position = job.ResumeOffset;
-  for (;;) {
-    const platform::BlockCounts counts =
-        ctx.fs.CopyBlock(*job.SourceHandle, *job.DestHandle, buffer);
-    job.LastReadCount = counts.read;
-    job.LastWriteCount = counts.written;
-    position += counts.written;
-    job.FilePosition.store(position, std::memory_order_relaxed);
-    job.JobCopiedBytes.fetch_add(counts.written, std::memory_order_relaxed);
-    if (counts.read_failed) {
-      job.LoopEnd = CopyLoopEnd::kReadFailed;
-      return;
-    }
-    if (counts.read == 0) {
-      job.LoopEnd = CopyLoopEnd::kEndOfSource;
-      return;
-    }
-    if (counts.written != counts.read) {
-      job.LoopEnd = CopyLoopEnd::kShortWrite;
-      return;
-    }
+  bool stopped = !Measure(stop);
+  observer.JobBegun(JobBegin{.item_count = count,
+                             .JobTotalBytes = board_.JobTotalBytes,
+                             .JobPresentBytes = board_.JobPresentBytes});
+  statistics_.Start();
+  for (int n = 1; n <= count && !stopped; ++n) {
     if (stop.stop_requested()) {
-      job.LoopEnd = CopyLoopEnd::kStopped;
-      return;
+      stopped = true;
+      break;
     }
+    Item item;
+    item.result.item = n;
+    item.result.source = job_.sources[static_cast<std::size_t>(n - 1)];
+    item.folder = job_.destination_folder;
+    // No folder named: no destination (the pair then ends with a destination open error).
+    if (!item.folder.empty()) {
+      item.result.destination = MakeDestinationPath(item.result.source, item.folder);
+    }
+    board_.item = n;
+    board_.FileTotalBytes = 0;
+    board_.FilePresentBytes = 0;
+    board_.FileRemainingBytes = 0;
+    board_.FilePosition = 0;
+    board_.FileStartTime = services_.clock.NowMs();
+    ++board_.file_generation;
+    observer.FileBegun(
+        FileBegin{.item = n, .source = item.result.source, .destination = item.result.destination});
+    // Progress comes only once the file's beginning has been reported.
+    statistics_.Resume();
+
+    if (stop.stop_requested()) {
+      item.result.loop_end = CopyLoopEnd::kStopped;
+    } else {
+      OpenFilePair(item);
+      if (item.result.outcome == Outcome::OutcomeCopy && item.destination) CopyLoop(stop, item);
+    }
+    stopped = item.result.loop_end == CopyLoopEnd::kStopped || stop.stop_requested();
+    statistics_.Pause();
+    EndFile(item);
+    observer.FileEnded(item.result);
+    ++end.items_ended;
+    if (item.result.complete) ++end.items_complete;
+    const bool failed = item.result.outcome != Outcome::OutcomeCopy ||
+                        item.result.loop_end == CopyLoopEnd::kDestinationFailed ||
+                        item.result.loop_end == CopyLoopEnd::kSourceFailed;
+    end.last_file = std::move(item.result);
+    if (stopped) break;
+    if (failed) services_.prompts.FileMessage(*end.last_file);
   }
+  statistics_.Stop();
+  end.finished = !stopped && !stop.stop_requested();
+  // No longer running from here on: a Start made while the end is reported (during the end's
+  // sound, say) begins the next job once this thread has returned.
+  board_.EndJob();
+  observer.JobEnded(end);
 }
 
-// Whether the current item is complete, judged from its own history only: a copy loop that ran
-// to the end of its source (or to a short write), or a destination found already complete, and in
-// both cases equal sizes. An item that failed, differs or was stopped is not complete.
-bool JudgeComplete(JobContext& ctx) {
-  const JobState& job = ctx.job;
-  if (!job.ItemOpened) return false;
-  const bool copied =
-      job.LoopEnd == CopyLoopEnd::kEndOfSource || job.LoopEnd == CopyLoopEnd::kShortWrite;
-  const bool found_complete =
-      job.LoopEnd == CopyLoopEnd::kNotRun && job.FileOutcome == Outcome::OutcomeAlreadyComplete;
-  return (copied || found_complete) &&
-         ctx.fs.SizeByName(job.CurrentSource) == ctx.fs.SizeByName(job.CurrentDest);
-}
-
-// The free-space box, at most once per file.
-void ShowNoSpaceOnce(JobContext& ctx, MessageKind kind) {
-  if (ctx.job.NoSpaceShown) return;
-  ctx.job.NoSpaceShown = true;
-  ctx.form.ShowMessage(kind, ctx.texts.Get(Message::Msg_NoSpace));
-}
-
-void ReportItem(JobContext& ctx) {
-  JobState& job = ctx.job;
-  if (!job.ItemStarted || job.ItemReported || ctx.observer == nullptr) return;
-  job.ItemReported = true;
-  ctx.observer->FileFinished(FileReport{
-      .source = job.CurrentSource,
-      .destination = job.CurrentDest,
-      .outcome = job.FileOutcome,
-      .loop_end = job.LoopEnd,
-      .complete = job.FileComplete.load(),
-      .destination_size = ctx.fs.SizeByName(job.CurrentDest),
-  });
-}
-
-// Forgets everything of the previous item, so that nothing of it is taken for the new one.
-void BeginItem(JobState& job) {
-  job.CurrentSource.clear();
-  job.CurrentDest.clear();
-  job.CurrentFolder.clear();
-  job.FileOutcome = Outcome::OutcomeCopy;
-  job.ResumeOffset = 0;
-  job.ItemStarted = false;
-  job.ItemOpened = false;
-  job.DestCreated = false;
-  job.LoopEnd = CopyLoopEnd::kNotRun;
-  job.NoSpaceShown = false;
-  job.ItemReported = false;
-  job.FileComplete = false;
-  job.FileTotalBytes = 0;
-  job.FilePresentBytes = 0;
-  job.FileRemainingBytes = 0;
-  job.FilePosition = 0;
-}
-
-// Sizes of all items and of the destinations already present; opens nothing. False when a stop
-// request came during the pass.
-bool MeasureJob(std::stop_token stop, JobContext& ctx) {
-  JobState& job = ctx.job;
-  job.JobTotalBytes = 0;
-  job.FilePresentBytes = 0;
-  job.JobPresentBytes = 0;
-  const JobState::SourceListValue list = job.SourceList();
+bool CopyWorker::Measure(std::stop_token stop) {
+  // Sizes by name; nothing is opened. A job of one item counts only its source: a destination
+  // already there is the file's own business, shown by its bar.
   std::int64_t total = 0;
   std::int64_t present = 0;
-  if (list.count == 1) {
-    total = ctx.fs.SizeByName(ctx.form.Ed_Source.Text());
+  const platform::FileSystem& fs = services_.fs;
+  if (job_.sources.size() == 1) {
+    total = fs.SizeByName(job_.sources.front());
   } else {
-    const std::string folder = ctx.form.Ed_Destination.Text();
-    for (const std::string& item : SplitSourceItems(list.text, list.count)) {
+    for (const std::string& source : job_.sources) {
       if (stop.stop_requested()) return false;
-      if (!folder.empty()) present += ctx.fs.SizeByName(MakeDestinationPath(item, folder));
-      total += ctx.fs.SizeByName(item);
+      if (!job_.destination_folder.empty()) {
+        present += fs.SizeByName(MakeDestinationPath(source, job_.destination_folder));
+      }
+      total += fs.SizeByName(source);
     }
   }
-  job.JobTotalBytes = total;
-  job.JobPresentBytes = present;
-  job.JobRemainingBytes = total - present;
-  ctx.form.PB_Job.SetMaximum(total);
-  job.JobCopiedBytes = 0;
-  job.JobStartTime = ctx.clock.NowMs();
-  job.JobBytesAtSample = 0;
-  job.JobLastSampleTime = 0;
+  board_.JobTotalBytes = total;
+  board_.JobPresentBytes = present;
+  board_.JobRemainingBytes = total - present;
+  board_.JobCopiedBytes = 0;
   return true;
 }
 
-// The items of the source list as the worker last read it; split again only when the list has
-// been set since, so that naming every item of a large job stays linear.
-class SourceItems {
- public:
-  // Item n of the current list and its count.
-  std::pair<std::string, int> Item(const JobState& job, int n) {
-    if (!read_ || job.SourceListVersion() != list_.version) {
-      list_ = job.SourceList();
-      items_ = SplitSourceItems(list_.text, list_.count);
-      read_ = true;
-    }
-    const bool held = n >= 1 && n <= static_cast<int>(items_.size());
-    return {held ? items_[static_cast<std::size_t>(n - 1)] : std::string(), list_.count};
-  }
-
- private:
-  bool read_ = false;
-  JobState::SourceListValue list_;
-  std::vector<std::string> items_;
-};
-
-// Names the pair of item n and shows it.
-void BeginFile(JobContext& ctx, SourceItems& items, int n) {
-  JobState& job = ctx.job;
-  model::MainForm& form = ctx.form;
-  form.BtExit.SetEnabled(false);
-  form.BtSource.SetEnabled(false);
-  form.BtDestination.SetEnabled(false);
-  form.BtStrt.SetText(ctx.texts.Get(LanguageText::BtStrt_Stop));
-
-  job.ItemStarted = true;
-  auto [item, count] = items.Item(job, n);
-  job.CurrentSource = count > 1 ? std::move(item) : form.Ed_Source.Text();
-  form.window.SetCaption(std::string(kCaptionPrefix) + job.CurrentSource);
-  job.CurrentFolder = form.Ed_Destination.Text();
-  // No folder named: no destination (the pair then reports an open error for it).
-  if (!job.CurrentFolder.empty()) {
-    job.CurrentDest = MakeDestinationPath(job.CurrentSource, job.CurrentFolder);
-  }
-
-  form.PB_File.SetVisible(true);
-  form.PB_Job.SetVisible(true);
-  form.Pn_File.SetText("");
-  form.Pn_File.SetBackground(model::kSystemColour);
-  form.V_FilePercent.SetText("");
-}
-
-// A destination that this open created, found with no room for its source, is removed while it
-// is still held (and so still empty); one that holds copied bytes is kept, so it can be continued
-// once there is room.
-void RemoveEmptyCreatedDestination(JobContext& ctx) {
-  JobState& job = ctx.job;
-  if (!job.DestCreated) return;
-  auto size = job.DestHandle->Size();
-  if (!size.ok() || size.value() != 0) return;
-  auto identity = job.DestHandle->Identity();
-  if (!ctx.fs.RemoveFile(job.CurrentDest).ok()) return;  // a leftover empty file is harmless
-  // The file is gone: its number may come back for another file of this job.
-  if (identity.ok())
-    job.DestinationsOfJob.erase({identity.value().device, identity.value().number});
-}
-
-// Notes the destination as one this job writes. Two items whose destinations are one file (two
-// sources of one name from a list file's subfolders, or names that differ only in letter case on
-// a destination that ignores it) would append one source to the other: the later one is refused.
-bool ClaimDestination(JobState& job) {
-  auto identity = job.DestHandle->Identity();
-  return identity.ok() &&
-         job.DestinationsOfJob.insert({identity.value().device, identity.value().number}).second;
-}
-
-}  // namespace
-
-void RunCopyJob(std::stop_token stop, JobContext& ctx) {
-  JobState& job = ctx.job;
-  job.DestinationsOfJob.clear();
-  BeginItem(job);
-  if (!MeasureJob(stop, ctx)) return;
-
-  const int turns = job.SourceCount();
-  SourceItems items;
-  for (int n = 1; n <= turns; ++n) {
-    if (stop.stop_requested()) return;
-    BeginItem(job);
-    StartStatisticsThread(ctx);
-    BeginFile(ctx, items, n);
-    if (stop.stop_requested()) return;
-    OpenFilePair(ctx);
-    job.FileComplete = false;
-    job.LastSampleTime = 0;
-
-    if (job.FileOutcome == Outcome::OutcomeCopy) {
-      CopyLoop(stop, ctx);
-      if (stop.stop_requested()) return;
-      StopStatisticsThread(ctx);
-      FinishFile(ctx);
-      continue;
-    }
-    if (stop.stop_requested()) return;
-    FinishFile(ctx);
-    if (job.FileOutcome == Outcome::OutcomeNoSpace) {
-      ShowNoSpaceOnce(ctx, MessageKind::kOwnedOk);
-    } else {
-      ctx.form.ShowMessage(MessageKind::kOwnedOk, OutcomeMessage(ctx));
-    }
-  }
-  if (stop.stop_requested()) return;
-  job.JobFinished = true;
-  FinishFile(ctx);
-}
-
-void OpenFilePair(JobContext& ctx) {
-  JobState& job = ctx.job;
-  job.ItemOpened = true;
-  job.FileOutcome = Outcome::OutcomeSourceOpenError;
-  auto source = ctx.fs.OpenSource(job.CurrentSource);
-  if (!source.ok()) return;
-  job.SourceHandle = std::move(source).value();
-  job.FileOutcome = Outcome::OutcomeDestOpenError;
-  if (job.CurrentDest.empty()) return;
-
-  const bool existing = ctx.fs.FileExists(job.CurrentDest);
-  auto dest = existing ? ctx.fs.OpenDestination(job.CurrentDest)
-                       : ctx.fs.CreateDestination(job.CurrentDest);
-  if (!dest.ok()) return;
-  job.DestHandle = std::move(dest).value();
-  job.DestCreated = !existing;
-  // Sizes of the open files themselves: what is decided below is about these two files.
-  auto source_size = job.SourceHandle->Size();
-  auto dest_size = job.DestHandle->Size();
-  if (!source_size.ok()) {
-    job.FileOutcome = Outcome::OutcomeSourceOpenError;
+void CopyWorker::OpenFilePair(Item& item) {
+  FileResult& r = item.result;
+  const platform::FileSystem& fs = services_.fs;
+  r.outcome = Outcome::OutcomeSourceOpenError;
+  auto source = fs.OpenSource(r.source);
+  if (!source.ok()) {
+    r.error = ErrorOf(Side::kSource, source.status());
     return;
   }
-  if (!dest_size.ok() || !ClaimDestination(job)) return;
+  item.source = std::move(source).value();
+  r.outcome = Outcome::OutcomeDestOpenError;
+  if (r.destination.empty()) {
+    r.error = FileError{.side = Side::kDestination, .kind = platform::ErrorKind::kNotFound};
+    return;
+  }
 
-  if (existing) {
-    job.FileOutcome = DecideExisting(ctx, source_size.value(), dest_size.value());
-    if (dest_size.value() > 0 && !job.DestHandle->Seek(dest_size.value()).ok()) {
-      job.FileOutcome = Outcome::OutcomeDestOpenError;
+  // A new destination is created (the name must be free); a name that is taken is opened as the
+  // existing destination. Trying the creation first spares a look-up for every new file.
+  auto dest = fs.CreateDestination(r.destination);
+  item.created = dest.ok();
+  if (!dest.ok() && dest.status().kind() == platform::ErrorKind::kAlreadyExists) {
+    dest = fs.OpenDestination(r.destination);
+  }
+  if (!dest.ok()) {
+    r.error = ErrorOf(Side::kDestination, dest.status());
+    return;
+  }
+  item.destination = std::move(dest).value();
+  // Sizes of the open files themselves: what is decided below is about these two files.
+  auto source_size = item.source->Size();
+  if (!source_size.ok()) {
+    r.outcome = Outcome::OutcomeSourceOpenError;
+    r.error = ErrorOf(Side::kSource, source_size.status());
+    return;
+  }
+  std::int64_t dest_size = 0;
+  if (!item.created) {
+    auto size = item.destination->Size();
+    if (!size.ok()) {
+      r.error = ErrorOf(Side::kDestination, size.status());
       return;
     }
-  } else {
-    job.FileOutcome = Outcome::OutcomeCopy;
+    dest_size = size.value();
   }
-  PrepareFileCounters(ctx, source_size.value(), dest_size.value());
-}
-
-void PrepareFileCounters(JobContext& ctx, std::int64_t source_size, std::int64_t dest_size) {
-  JobState& job = ctx.job;
-  job.ResumeOffset = dest_size;
-  if (!job.SourceHandle->Seek(job.ResumeOffset).ok()) {
-    job.FileOutcome = Outcome::OutcomeSourceOpenError;
+  if (!ClaimDestination(item)) {
+    r.error = FileError{.side = Side::kDestination, .kind = platform::ErrorKind::kSharingViolation};
     return;
   }
-  ctx.form.PB_File.SetMaximum(source_size);
-  job.FileTotalBytes = source_size;
-  job.FileRemainingBytes = source_size - dest_size;
-  job.FilePresentBytes = dest_size;
-  job.FilePosition = job.ResumeOffset;
-  ctx.form.PB_File.SetPosition(job.ResumeOffset);
-  job.JobCopiedBytes.fetch_add(dest_size);
 
-  // Free space that cannot be determined does not stop the copy; a write that falls short does.
-  const std::optional<std::int64_t> free_space = ctx.fs.FreeSpace(job.CurrentFolder);
-  if (free_space && job.FileRemainingBytes > *free_space) {
-    job.FileOutcome = Outcome::OutcomeNoSpace;
-    RemoveEmptyCreatedDestination(ctx);
-  }
-}
-
-void FinishFile(JobContext& ctx) {
-  JobState& job = ctx.job;
-  model::MainForm& form = ctx.form;
-  // The statistics first, so that no pass writes after the labels below are cleared.
-  StopStatisticsThread(ctx);
-  job.SourceHandle.reset();
-  job.DestHandle.reset();
-  form.V_JobPercent.SetText("");
-  form.window.SetCaption(std::string(model::kWindowCaption));
-
-  if (JudgeComplete(ctx)) job.FileComplete = true;
-  job.CopyRunning = false;
-
-  const bool finished = job.JobFinished;
-  if (finished) {
-    form.BtExit.SetEnabled(true);
-    form.BtSource.SetEnabled(true);
-    form.BtDestination.SetEnabled(true);
-    form.BtStrt.SetText(ctx.texts.Get(LanguageText::BtStrt_Start));
-    job.JobActive = false;
-  }
-  const bool single = job.SourceCount() == 1;
-  if (form.CB_DelSuccessSession.Ticked() && job.FileComplete && single) {
-    job.SetSourceList("", 1);
-    form.Ed_Source.SetText("");
-    form.Ed_Destination.SetText("");
-  }
-  if (finished) PlayNotificationSound(ctx);
-
-  form.PB_File.SetPosition(0);
-  form.PB_File.SetVisible(false);
-  form.PB_Job.SetVisible(false);
-  form.V_FilePercent.SetText("");
-
-  if (job.FileComplete && job.FileOutcome == Outcome::OutcomeCopy) {
-    if (finished) {
-      form.Pn_File.SetText(ctx.texts.Get(LanguageText::F_SuccessSession));
-      form.Pn_File.SetBackground(model::kGreen);
-    }
-  } else {
-    form.Pn_File.SetText(ctx.texts.Get(LanguageText::F_AbortSession));
-    form.Pn_File.SetBackground(model::kRed);
-    if (ctx.fs.FreeSpace(job.CurrentFolder) == std::optional<std::int64_t>(0)) {
-      ShowNoSpaceOnce(ctx, MessageKind::kPlainOk);
+  r.outcome = Outcome::OutcomeCopy;
+  if (!item.created) {
+    DecideExisting(item, source_size.value(), dest_size);
+    if (dest_size > 0) {
+      if (const platform::Status seek = item.destination->Seek(dest_size); !seek.ok()) {
+        r.outcome = Outcome::OutcomeDestOpenError;
+        r.error = ErrorOf(Side::kDestination, seek);
+        return;
+      }
     }
   }
-  ReportItem(ctx);
+  PrepareFileCounters(item, source_size.value(), dest_size);
+}
 
-  if (job.FileComplete && form.CB_ExitOnEnd.Ticked() && finished) form.window.RequestClose();
+bool CopyWorker::SameBytesAt(Item& item, std::int64_t offset, std::int64_t length) {
+  const auto size = static_cast<std::size_t>(length);
+  const std::span a(buffer_.get(), size);
+  const std::span b(verify_buffer_.get(), size);
+  auto read_a = item.source->ReadAt(offset, a);
+  auto read_b = item.destination->ReadAt(offset, b);
+  return read_a.ok() && read_b.ok() && read_a.value() == length && read_b.value() == length &&
+         std::memcmp(a.data(), b.data(), size) == 0;
+}
 
-  const char separator = ctx.decimal_separator;
-  if (single) {
-    form.V_TotalSize.SetText(FormatByteCount(static_cast<double>(job.FileTotalBytes), separator));
-    form.V_IsCopied.SetText(FormatByteCount(static_cast<double>(job.FilePosition), separator));
-  } else {
-    form.V_TotalSize.SetText(FormatByteCount(static_cast<double>(job.JobTotalBytes), separator));
-    form.V_IsCopied.SetText(FormatByteCount(static_cast<double>(job.JobCopiedBytes), separator));
+void CopyWorker::DecideExisting(Item& item, std::int64_t source_size, std::int64_t dest_size) {
+  Outcome& outcome = item.result.outcome;
+  if (source_size < dest_size) {
+    outcome = Outcome::OutcomeSourceShorter;
+    return;
   }
-  form.window.Repaint();
+  // The head check: the first bytes that both files hold, up to kHeadSize, must agree. A
+  // destination shorter than the head (an empty one included) is compared over its own length.
+  const std::int64_t head = std::min({kHeadSize, source_size, dest_size});
+  if (source_size == dest_size) {
+    outcome =
+        SameBytesAt(item, 0, head) ? Outcome::OutcomeAlreadyComplete : Outcome::OutcomeHeadMismatch;
+    return;
+  }
+  if (!job_.verify) return;
+  // The tail check: the last block that a shorter destination holds must agree with the source at
+  // the same offsets, so that a torn end (after a crash) is never continued.
+  const std::int64_t tail = std::max<std::int64_t>(0, dest_size - kTailCheckBytes);
+  const bool agree =
+      SameBytesAt(item, 0, head) && (dest_size == 0 || SameBytesAt(item, tail, dest_size - tail));
+  if (!agree) outcome = Outcome::OutcomeHeadMismatch;
 }
 
-namespace {
+void CopyWorker::PrepareFileCounters(Item& item, std::int64_t source_size, std::int64_t dest_size) {
+  FileResult& r = item.result;
+  // A source just opened stands at 0 (the comparisons above read at offsets and move nothing).
+  if (dest_size > 0) {
+    if (const platform::Status seek = item.source->Seek(dest_size); !seek.ok()) {
+      r.outcome = Outcome::OutcomeSourceOpenError;
+      r.error = ErrorOf(Side::kSource, seek);
+      return;
+    }
+  }
+  r.FileTotalBytes = source_size;
+  r.FilePosition = dest_size;
+  board_.FileTotalBytes = source_size;
+  board_.FileRemainingBytes = source_size - dest_size;
+  board_.FilePresentBytes = dest_size;
+  board_.FilePosition = dest_size;
+  board_.JobCopiedBytes.fetch_add(dest_size);
+  ++board_.file_generation;  // the file's sample starts again once its pair is open
 
-// The sound box's file, when it exists.
-std::optional<std::string> NotificationSound(const JobContext& ctx) {
-  std::string sound = ctx.form.Ed_Sound.Text();
-  if (!ctx.fs.FileExists(sound)) return std::nullopt;
-  return sound;
+  if (!FreeSpaceAllows(item.folder, source_size - dest_size)) {
+    r.outcome = Outcome::OutcomeNoSpace;
+    RemoveEmptyCreatedDestination(item);
+  }
+  services_.observer.FilePairOpened(FilePair{.item = r.item,
+                                             .outcome = r.outcome,
+                                             .FileTotalBytes = source_size,
+                                             .FilePresentBytes = dest_size,
+                                             .ResumeOffset = dest_size});
 }
 
-}  // namespace
-
-void PlayNotificationSound(JobContext& ctx) {
-  if (const auto sound = NotificationSound(ctx)) ctx.sound.PlayToEnd(*sound);
+bool CopyWorker::FreeSpaceAllows(const std::string& folder, std::int64_t bytes) {
+  if (bytes <= 0) return true;
+  if (folder != free_space_folder_ || free_space_left_ < bytes) {
+    // Free space that cannot be determined does not stop the copy; a write that falls short does.
+    const std::optional<std::int64_t> free = services_.fs.FreeSpace(folder);
+    free_space_folder_ = folder;
+    free_space_left_ = free.value_or(-1);
+    if (!free) return true;
+    if (bytes > *free) return false;
+  }
+  free_space_left_ -= bytes;
+  return true;
 }
 
-void PlayNotificationSoundAside(JobContext& ctx) {
-  JobState& job = ctx.job;
-  if (job.SoundPlaying) return;
-  const std::optional<std::string> sound = NotificationSound(ctx);
-  if (!sound) return;
-  if (job.SoundThread.joinable()) job.SoundThread.join();  // its sound has ended
-  job.SoundPlaying = true;
-  job.SoundThread = std::jthread([&player = ctx.sound, &playing = job.SoundPlaying, path = *sound] {
-    player.PlayToEnd(path);
-    playing = false;
-  });
+void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
+  FileResult& r = item.result;
+  const std::span buffer(buffer_.get(), static_cast<std::size_t>(kTransferBytes));
+  std::int64_t position = r.FilePosition;
+  for (;;) {
+    const platform::BlockCounts counts =
+        services_.fs.CopyBlock(*item.source, *item.destination, buffer);
+    position += counts.written;
+    board_.FilePosition.store(position, std::memory_order_relaxed);
+    board_.JobCopiedBytes.fetch_add(counts.written, std::memory_order_relaxed);
+    if (counts.failure || counts.written < counts.read) {
+      // A block that fell short without a reason is the destination's failure all the same: the
+      // destination must stay a prefix of its source.
+      const platform::BlockFailure failure = counts.failure.value_or(
+          platform::BlockFailure{.source = false, .kind = platform::ErrorKind::kIoError});
+      const Side side = failure.source ? Side::kSource : Side::kDestination;
+      r.loop_end =
+          side == Side::kSource ? CopyLoopEnd::kSourceFailed : CopyLoopEnd::kDestinationFailed;
+      r.error = FileError{.side = side, .kind = failure.kind};
+      break;
+    }
+    if (counts.read == 0) {
+      r.loop_end = CopyLoopEnd::kEndOfSource;
+      break;
+    }
+    if (stop.stop_requested()) {
+      r.loop_end = CopyLoopEnd::kStopped;
+      break;
+    }
+  }
+  r.FilePosition = position;
+}
+
+void CopyWorker::EndFile(Item& item) {
+  FileResult& r = item.result;
+  if (r.loop_end == CopyLoopEnd::kEndOfSource) {
+    // Read to its end: complete when the source still ends where the copy did.
+    auto size = item.source->Size();
+    r.complete = size.ok() && size.value() == r.FilePosition;
+    r.FileTotalBytes = size.ok() ? size.value() : r.FileTotalBytes;
+  } else {
+    r.complete = r.loop_end == CopyLoopEnd::kNotRun && r.outcome == Outcome::OutcomeAlreadyComplete;
+  }
+  item.source.reset();
+  item.destination.reset();
+}
+
+void CopyWorker::RemoveEmptyCreatedDestination(Item& item) {
+  // A destination that this open created, found with no room for its source, is removed while it
+  // is still held (and so still empty); one that holds copied bytes is kept, so it can be
+  // continued once there is room.
+  if (!item.created) return;
+  auto size = item.destination->Size();
+  if (!size.ok() || size.value() != 0) return;
+  auto identity = item.destination->Identity();
+  if (!services_.fs.RemoveFile(item.result.destination).ok()) return;  // a leftover empty file
+  // The file is gone: its number may come back for another file of this job.
+  if (identity.ok()) destinations_.erase({identity.value().device, identity.value().number});
+}
+
+bool CopyWorker::ClaimDestination(Item& item) {
+  // Two items whose destinations are one file (two sources of one name from a list file's
+  // subfolders, or names that differ only in letter case on a destination that ignores it) would
+  // append one source to the other: the later one is refused.
+  auto identity = item.destination->Identity();
+  return identity.ok() &&
+         destinations_.insert({identity.value().device, identity.value().number}).second;
 }
 
 }  // namespace tarnbeck::engine

@@ -1,44 +1,69 @@
-// The copy worker: the thread that copies one job's files, and the steps it is made of.
+// The copy worker: the run of one job, on the job's worker thread. Inside the engine only; the
+// front ends use CopyEngine.
 //
-// A destination is only ever appended to, from the source's bytes at the same offsets, so at every
-// moment it is a prefix of its source; a stop, a crash or a full disk leaves it ready to be
-// continued by the next job. Nothing here truncates or rewrites a destination's bytes. The one
-// file ever removed is a destination that this job created empty and then found no room for.
+// Only ever appends to a destination, from the source's bytes at the same offsets (see
+// copy_engine.h). Tests the stop token after every transfer and before every item; once a stop
+// is requested it copies no further block, opens no further file and asks no message.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <set>
 #include <stop_token>
+#include <string>
+#include <utility>
 
-#include "engine/job_context.h"
+#include "engine/copy_engine.h"
+#include "engine/progress_board.h"
+#include "engine/statistics.h"
+#include "platform/file.h"
 
 namespace tarnbeck::engine {
 
-// The worker's body: measures the job, then opens, copies (or reports) and finishes each item.
-// Started by StartStopClick with JobFinished clear and CopyRunning and JobActive set. Tests the
-// stop token after every block and before every item; once a stop is requested it copies no
-// further block, opens no further file, shows no message and runs no FinishFile of its own.
-void RunCopyJob(std::stop_token stop, JobContext& ctx);
+class CopyWorker {
+ public:
+  CopyWorker(JobDescription job, JobServices services, ProgressBoard& board);
+  CopyWorker(const CopyWorker&) = delete;
+  CopyWorker& operator=(const CopyWorker&) = delete;
 
-// Opens CurrentSource and CurrentDest and decides FileOutcome from their sizes (and, where the
-// decision needs it, their contents); runs PrepareFileCounters once both are open. Worker.
-void OpenFilePair(JobContext& ctx);
+  // The whole job: measures it, then opens, copies (or reports) and ends each item, then reports
+  // the job's end. Worker thread.
+  void Run(std::stop_token stop);
 
-// Positions the source at the destination's end, sets the file's counters and bar, and checks the
-// free space of the destination folder. Worker; both files open.
-void PrepareFileCounters(JobContext& ctx, std::int64_t source_size, std::int64_t dest_size);
+ private:
+  // What one item has been through.
+  struct Item {
+    FileResult result;
+    std::unique_ptr<platform::File> source;
+    std::unique_ptr<platform::File> destination;
+    std::string folder;
+    bool created = false;  // its destination was created (empty) by this open
+  };
 
-// Closes the pair, judges whether the file is complete, ends its statistics thread and brings the
-// window up to date; at job end also restores the buttons and plays the sound. On the worker
-// after each item and once more at the end, or on the window's thread after a Stop once the
-// worker has ended; never on two threads at once.
-void FinishFile(JobContext& ctx);
+  // Sizes of the sources and of the destinations already there. False when a stop came first.
+  bool Measure(std::stop_token stop);
+  void OpenFilePair(Item& item);
+  void DecideExisting(Item& item, std::int64_t source_size, std::int64_t dest_size);
+  void PrepareFileCounters(Item& item, std::int64_t source_size, std::int64_t dest_size);
+  void CopyLoop(std::stop_token stop, Item& item);
+  void EndFile(Item& item);
+  bool SameBytesAt(Item& item, std::int64_t offset, std::int64_t length);
+  bool FreeSpaceAllows(const std::string& folder, std::int64_t bytes);
+  void RemoveEmptyCreatedDestination(Item& item);
+  bool ClaimDestination(Item& item);
 
-// Plays the file named in the sound box to its end, when such a file exists. Failures are
-// silence. Any thread; returns when the sound has ended.
-void PlayNotificationSound(JobContext& ctx);
-
-// The same sound for the window's thread, which must not wait for it: played on the job's sound
-// thread, and the call returns at once. While an earlier sound of this kind still plays, nothing
-// more is played. Window's thread.
-void PlayNotificationSoundAside(JobContext& ctx);
+  const JobDescription job_;
+  const JobServices services_;
+  ProgressBoard& board_;
+  StatisticsThread statistics_;
+  std::unique_ptr<std::byte[]> buffer_;         // kTransferBytes
+  std::unique_ptr<std::byte[]> verify_buffer_;  // kTailCheckBytes
+  // Every destination this job has opened, so that no two items write one file.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> destinations_;  // device, number
+  // The free space last asked of the destination's volume, less what was planned since; asked
+  // again only when a file may not fit into it.
+  std::string free_space_folder_;
+  std::int64_t free_space_left_ = -1;  // -1: not known
+};
 
 }  // namespace tarnbeck::engine

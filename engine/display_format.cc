@@ -1,5 +1,6 @@
 #include "engine/display_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -80,6 +81,32 @@ std::string PercentText(double done, double total) {
 
 std::string SpeedText(double kilobytes_per_second) {
   return RoundedDecimal(kilobytes_per_second) + " kbps";
+}
+
+namespace {
+
+// The longest duration the display fields can hold: 65,535 hours and a moment less.
+constexpr double kLongestShownMs = 65535.0 * 3'600'000 - 1;
+
+std::string DurationText(double ms) {
+  return FormatDuration(SplitDuration(std::clamp(ms, 0.0, kLongestShownMs)));
+}
+
+std::string NonNegativeSpeedText(double kilobytes_per_second) {
+  return SpeedText(std::max(0.0, kilobytes_per_second));
+}
+
+}  // namespace
+
+FigureTexts FormatFigures(const RefreshFigures& figures, char decimal_separator) {
+  return FigureTexts{
+      .elapsed = DurationText(static_cast<double>(figures.elapsed_ms)),
+      .expected = DurationText(figures.expected_ms),
+      .current_speed = NonNegativeSpeedText(figures.current_speed),
+      .average_speed = NonNegativeSpeedText(figures.average_speed),
+      .total = FormatByteCount(static_cast<double>(figures.total), decimal_separator),
+      .copied = FormatByteCount(static_cast<double>(figures.done), decimal_separator),
+  };
 }
 
 }  // namespace tarnbeck::engine

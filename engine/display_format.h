@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/progress.h"
+
 namespace tarnbeck::engine {
 
 // A duration split into its display fields. Each field keeps the low 16 bits of its value.
@@ -38,5 +40,19 @@ std::string PercentText(double done, double total);
 // "N kbps" for a speed in kilobytes (1,024 bytes) per second, rounded to a whole number (a half
 // to the even neighbour).
 std::string SpeedText(double kilobytes_per_second);
+
+// The six value labels' texts for a refresh of the figures.
+struct FigureTexts {
+  std::string elapsed;        // V_El_Time
+  std::string expected;       // V_Es_Time
+  std::string current_speed;  // V_CurrentSpeed
+  std::string average_speed;  // V_AverSpeed
+  std::string total;          // V_TotalSize
+  std::string copied;         // V_IsCopied
+};
+
+// The figures as the user sees them: durations within 0 .. 65,535 hours, a negative or undefined
+// speed as 0, amounts with FormatByteCount.
+FigureTexts FormatFigures(const RefreshFigures& figures, char decimal_separator);
 
 }  // namespace tarnbeck::engine

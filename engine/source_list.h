@@ -15,6 +15,13 @@ namespace tarnbeck::engine {
 
 inline constexpr char kCR = '\r';
 
+// A source list: its text and the number of its items (at least 1).
+struct SourceListText {
+  std::string text;
+  int count = 1;
+  bool operator==(const SourceListText&) const = default;
+};
+
 // The number of CRs in `text`; 1 when there is none.
 int CountSourceItems(std::string_view text);
 

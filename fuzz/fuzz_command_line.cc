@@ -12,11 +12,6 @@ namespace {
 
 using tarnbeck::fuzz::Check;
 
-bool IsBlank(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code >= 1 && code <= 32;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool plain = true;
     for (const char c : parameter) {
       if (c == '"') quoted = true;
-      if (c == '"' || IsBlank(c)) plain = false;
+      if (c == '"' || tarnbeck::platform::IsCommandLineBlank(c)) plain = false;
     }
     // A blank stands only in a quoted stretch: one still in the parameter, or the parameter's
     // own quotes that were taken off.

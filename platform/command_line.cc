@@ -7,13 +7,12 @@ namespace {
 
 constexpr char kQuote = '"';
 
-// Characters 1 to 32; a NUL never reaches here, it ends the text.
-bool IsBlank(char c) {
+}  // namespace
+
+bool IsCommandLineBlank(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code >= 1 && code <= 32;
 }
-
-}  // namespace
 
 // How the edges are read:
 // - "" where a parameter would start is a blank, whatever follows it: `a "" b` and `a ""b` both
@@ -31,7 +30,7 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line) {
   const std::size_t end = command_line.size();
   for (;;) {
     for (;;) {
-      while (i < end && IsBlank(command_line[i])) ++i;
+      while (i < end && IsCommandLineBlank(command_line[i])) ++i;
       if (i + 1 < end && command_line[i] == kQuote && command_line[i + 1] == kQuote) {
         i += 2;
       } else {
@@ -41,7 +40,7 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line) {
     if (i == end) break;
 
     const std::size_t start = i;
-    while (i < end && !IsBlank(command_line[i])) {
+    while (i < end && !IsCommandLineBlank(command_line[i])) {
       if (command_line[i] == kQuote) {
         const std::size_t close = command_line.find(kQuote, i + 1);
         i = close == std::string_view::npos ? end : close + 1;

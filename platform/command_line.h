@@ -12,6 +12,9 @@
 
 namespace tarnbeck::platform {
 
+// True for the characters that separate parameters: 1 to 32. (A NUL ends the text.)
+bool IsCommandLineBlank(char c);
+
 // Every parameter of `command_line`, parameter 0 (the program's own path) first.
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
 

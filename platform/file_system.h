@@ -23,11 +23,19 @@ namespace tarnbeck::platform {
 // The separator of path components on this system.
 extern const char kPathSeparator;
 
+// Why a block fell short: which file failed, and how.
+struct BlockFailure {
+  bool source = false;  // true: the source could not be read (nothing was written); false: the
+                        // destination took fewer bytes than were read
+  ErrorKind kind = ErrorKind::kIoError;
+};
+
 // The outcome of moving one block from a source to a destination.
 struct BlockCounts {
-  std::int64_t read = 0;     // bytes taken from the source; 0 at its end
-  std::int64_t written = 0;  // bytes that reached the destination; less than `read` when it fell short
-  bool read_failed = false;  // the source could not be read; nothing was written
+  std::int64_t read = 0;  // bytes taken from the source; 0 at its end
+  std::int64_t written =
+      0;  // bytes that reached the destination; less than `read` when it fell short
+  std::optional<BlockFailure> failure;  // set exactly when the block fell short or failed
 };
 
 class FileSystem {

@@ -17,6 +17,13 @@ std::string TakeUpTo(std::string& rest, std::size_t end) {
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t last = path.rfind(kPathSeparator);
+  if (last == std::string::npos) return {};
+  const bool root = last == 0 || path[last - 1] == ':';
+  return path.substr(0, root ? last + 1 : last);
+}
+
 std::string TakePathComponent(std::string& rest) {
   const char sep = kPathSeparator;
   if (sep == '\\' && rest.size() >= 2 && rest[0] == sep && rest[1] == sep) {

@@ -12,6 +12,10 @@
 
 namespace tarnbeck::platform {
 
+// The folder part of a path: the text before its last separator, keeping the separator when the
+// folder is a root ("/", or a drive's "c:\"); empty for a bare name.
+std::string FolderOf(const std::string& path);
+
 // Returns the first component of `rest` and removes it, with the separator after it, from `rest`.
 // On Windows a UNC path's first component is "\\server\share".
 std::string TakePathComponent(std::string& rest);

@@ -1,34 +1,60 @@
-// The languages: captions from a language file, messages from a built-in table.
+// The languages: captions and four texts from a language file, messages from a built-in table.
+// Values only; putting a language on the window is ui/settings_apply.h's.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
-#include "settings/app_context.h"
+#include "settings/texts.h"
 
 namespace tarnbeck::settings {
+
+// The keys a language file may hold, in the order they are read: the captions of controls (keys
+// named after them) and the four language texts.
+inline constexpr std::string_view kLanguageKeys[] = {
+    "F_Source",
+    "F_Destination",
+    "F_El_Time",
+    "F_Es_Time",
+    "F_CurrentSpeed",
+    "F_AverSpeed",
+    "F_IsCopied",
+    "F_TotalSize",
+    "F_SuccessSession",
+    "F_AbortSession",
+    "GB_Sound",
+    "CB_SaveSession",
+    "CB_DelSuccessSession",
+    "CB_VerifyFiles",
+    "CB_ExitOnEnd",
+    "BtStrt_Start",
+    "BtStrt_Stop",
+    "BtExit",
+};
 
 // The folders searched for language files: the executable's own, then share/tarnbeck/lang/
 // beside the executable's bin/ folder (where `cmake --install` puts them).
 std::vector<std::string> LanguageFolders(const platform::FileSystem& fs);
 
-// The language file of `name` ("<name>.lng", the name matched without regard to letter case),
-// or empty when there is none.
-std::string FindLanguageFile(const AppContext& app, std::string_view name);
+// The language file of `name` ("<name>.lng", the name matched without regard to letter case) in
+// the first of `folders` that has one, or empty when there is none.
+std::string FindLanguageFile(const platform::FileSystem& fs,
+                             const std::vector<std::string>& folders, std::string_view name);
 
-// Puts a language in force: the captions and the four language texts from its file (its section
-// of that name; a key missing there leaves its text as it was), the Start/Stop caption that fits
-// the job, and the English message table for "English" (any letter case) or the Russian one for
-// any other name. Without a file for the language nothing changes. Window's thread.
-void ApplyLanguage(AppContext& app, std::string_view name);
+// The values of a language file's section `name`, key by key in the order of kLanguageKeys, for
+// the keys it holds (each at most 2,047 characters); nullopt when the file cannot be read.
+std::optional<std::vector<std::pair<std::string_view, std::string>>> ReadLanguageFile(
+    const platform::FileSystem& fs, const std::string& path, std::string_view name);
 
-// The language list's change handler: the picked entry becomes the language in force.
-void LanguageChanged(AppContext& app);
+// The language text of a key of kLanguageKeys, when the key names one rather than a control.
+std::optional<LanguageText> LanguageTextOfKey(std::string_view key);
 
 // The message table of a language name: English for "English" in any letter case, Russian
 // otherwise.
-void UseMessagesOf(engine::Texts& texts, std::string_view name);
+void UseMessagesOf(Texts& texts, std::string_view name);
 
 }  // namespace tarnbeck::settings

@@ -13,14 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/source_list.h"
 #include "platform/file_system.h"
 
 namespace tarnbeck::settings {
 
-struct ListFileSourceList {
-  std::string text;  // the folder form: F, then a CR and a name per item; empty when none
-  int count = 1;     // the number of items; 1 when there is none
-};
+// The folder form of the listed files: F, then a CR and a name per item; an empty text when none.
+using ListFileSourceList = engine::SourceListText;
 
 // The source list for the text of a list file. Reads nothing past the text; never throws.
 ListFileSourceList SourceListFromListFile(std::string_view text, const platform::FileSystem& fs);

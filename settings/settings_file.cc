@@ -3,8 +3,7 @@
 #include <cctype>
 #include <optional>
 
-#include "engine/job_control.h"
-#include "engine/source_list.h"
+#include "platform/long_path.h"
 #include "settings/ini_document.h"
 
 namespace tarnbeck::settings {
@@ -13,40 +12,26 @@ namespace {
 constexpr std::string_view kFiles = "Files";
 constexpr std::string_view kOptions = "Options";
 
-// The option boxes' keys and names, in the order they are read and written.
-constexpr std::string_view kOptionKeys[][2] = {
-    {"SaveNotComplete", "CB_SaveSession"},
-    {"DeleteComplete", "CB_DelSuccessSession"},
-    {"Verify", "CB_VerifyFiles"},
-    {"ExitOnEnd", "CB_ExitOnEnd"},
-};
-
-model::CheckBox& OptionBox(model::MainForm& form, std::string_view name) {
-  return dynamic_cast<model::CheckBox&>(*form.Find(name));
+// The four options' keys and their values, in the order they are read and written.
+template <typename Values>
+auto OptionKeys(Values& v) {
+  using Flag = decltype(&v.SaveNotComplete);
+  return std::array<std::pair<std::string_view, Flag>, 4>{{
+      {"SaveNotComplete", &v.SaveNotComplete},
+      {"DeleteComplete", &v.DeleteComplete},
+      {"Verify", &v.Verify},
+      {"ExitOnEnd", &v.ExitOnEnd},
+  }};
 }
 
-// The number of characters of a UTF-8 text.
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t last = path.rfind(platform::kPathSeparator);
-  return last == std::string::npos ? std::string() : path.substr(0, last);
-}
-
-// The settings document as the file holds it now, so that a save keeps its other lines; an
-// empty document when there is no file; nullopt for a file that cannot be read (or is too large),
-// which a save must not replace with only its own keys.
-std::optional<IniDocument> CurrentDocument(const AppContext& app) {
-  const platform::FileSystem& fs = app.engine.fs;
-  if (!fs.FileExists(app.settings_path)) return IniDocument();
-  auto bytes = fs.ReadWholeFile(app.settings_path, kMaxSettingsFileBytes);
-  if (!bytes.ok()) return std::nullopt;
+// The settings document as the file holds it now, so that a write keeps its other lines; an empty
+// document when there is no file; the failure for a file that cannot be read (or is too large),
+// which a write must not replace with only its own keys.
+platform::Result<IniDocument> CurrentDocument(const platform::FileSystem& fs,
+                                              const std::string& path) {
+  if (!fs.FileExists(path)) return IniDocument();
+  auto bytes = fs.ReadWholeFile(path, kMaxSettingsFileBytes);
+  if (!bytes.ok()) return bytes.status();
   return IniDocument::Parse(bytes.value());
 }
 
@@ -57,9 +42,10 @@ std::string SettingsFilePath(const platform::FileSystem& fs) {
   const std::string config = fs.UserConfigFolder();
   const std::string in_config = config + separator + "tarnbeck" + separator + "tarnbeck.ini";
   const std::string exe = fs.ExecutablePath();
-  const std::string folder = FolderOf(exe);
-  if (folder.empty()) return in_config;  // the executable cannot be named
-  std::string name = exe.substr(folder.size() + 1);
+  const std::size_t last = exe.rfind(separator);
+  if (last == std::string::npos || last == 0) return in_config;  // the executable cannot be named
+  const std::string folder = exe.substr(0, last);
+  std::string name = exe.substr(last + 1);
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
     name.resize(dot);
   }
@@ -68,61 +54,37 @@ std::string SettingsFilePath(const platform::FileSystem& fs) {
   return in_config;
 }
 
-void LoadSettings(AppContext& app) {
-  engine::JobContext& ctx = app.engine;
-  model::MainForm& form = ctx.form;
-  const platform::FileSystem& fs = ctx.fs;
-  if (!fs.FileExists(app.settings_path)) return;
-  auto bytes = fs.ReadWholeFile(app.settings_path, kMaxSettingsFileBytes);
-  if (!bytes.ok()) return;
+bool ReadSettings(const platform::FileSystem& fs, const std::string& path, SettingsValues& values) {
+  if (!fs.FileExists(path)) return false;
+  auto bytes = fs.ReadWholeFile(path, kMaxSettingsFileBytes);
+  if (!bytes.ok()) return false;
   const IniDocument doc = IniDocument::Parse(bytes.value());
-
-  // The count is taken by start-up, once the command line has been looked at.
-  const std::string list = doc.GetText(kFiles, "Source", ctx.job.SourceList().text);
-  ctx.job.SetSourceList(list, engine::CountSourceItems(list));
-  form.Ed_Destination.SetText(doc.GetText(kFiles, "Destination", form.Ed_Destination.Text()));
-
-  app.CurrentLanguage = doc.GetText(kOptions, "Language", app.CurrentLanguage);
-  form.Ed_Sound.SetText(doc.GetText(kOptions, "Sound", form.Ed_Sound.Text()));
-  if (!fs.FileExists(form.Ed_Sound.Text())) form.Ed_Sound.SetText("");
-
-  for (const auto& [key, box_name] : kOptionKeys) {
-    model::CheckBox& box = OptionBox(form, box_name);
-    box.SetTicked(doc.GetInt(kOptions, key, box.Ticked() ? 1 : 0) != 0);
+  values.Source = doc.GetText(kFiles, "Source", values.Source);
+  values.Destination = doc.GetText(kFiles, "Destination", values.Destination);
+  values.Language = doc.GetText(kOptions, "Language", values.Language);
+  values.Sound = doc.GetText(kOptions, "Sound", values.Sound);
+  for (const auto& [key, flag] : OptionKeys(values)) {
+    *flag = doc.GetInt(kOptions, key, *flag ? 1 : 0) != 0;
   }
+  return true;
 }
 
-void SaveSettings(AppContext& app) {
-  engine::JobContext& ctx = app.engine;
-  model::MainForm& form = ctx.form;
-  engine::EndRunningJob(ctx);
+platform::Status WriteSettings(const platform::FileSystem& fs, const std::string& path,
+                               const SettingsValues& values) {
+  platform::Result<IniDocument> current = CurrentDocument(fs, path);
+  if (!current.ok()) return current.status();  // what the file holds is kept
+  IniDocument& doc = current.value();
+  doc.Set(kFiles, "Source", values.Source);
+  doc.Set(kFiles, "Destination", values.Destination);
+  doc.Set(kOptions, "Language", values.Language);
+  doc.Set(kOptions, "Sound", values.Sound);
+  for (const auto& [key, flag] : OptionKeys(values)) doc.Set(kOptions, key, *flag ? "1" : "0");
 
-  std::optional<IniDocument> current = CurrentDocument(app);
-  if (!current) return;  // what the file holds is kept
-  IniDocument& doc = *current;
-  std::string list = ctx.job.SourceList().text;
-  if (form.CB_SaveSession.Ticked() && CharacterCount(list) > 3) {
-    // Drive letters exist only where '\\' separates paths.
-    if (platform::kPathSeparator == '\\') {
-      list = DriveFixUp(std::move(list), platform::kPathSeparator);
-      ctx.job.SetSourceList(list, ctx.job.SourceCount());
-    }
-    doc.Set(kFiles, "Source", list);
-    doc.Set(kFiles, "Destination", form.Ed_Destination.Text());
-  } else {
-    doc.Set(kFiles, "Source", "");
-    doc.Set(kFiles, "Destination", "");
+  const std::string folder = platform::FolderOf(path);
+  if (!folder.empty() && !fs.DirectoryExists(folder)) {
+    if (platform::Status made = fs.CreateDirectories(folder); !made.ok()) return made;
   }
-  doc.Set(kOptions, "Language", app.CurrentLanguage);
-  doc.Set(kOptions, "Sound", form.Ed_Sound.Text());
-  for (const auto& [key, box_name] : kOptionKeys) {
-    doc.Set(kOptions, key, OptionBox(form, box_name).Ticked() ? "1" : "0");
-  }
-
-  // A file that cannot be written keeps what it held; the close goes on all the same.
-  const std::string folder = FolderOf(app.settings_path);
-  if (!folder.empty() && !ctx.fs.DirectoryExists(folder)) (void)ctx.fs.CreateDirectories(folder);
-  (void)ctx.fs.ReplaceFile(app.settings_path, doc.Serialize());
+  return fs.ReplaceFile(path, doc.Serialize());
 }
 
 std::string DriveFixUp(std::string text, char separator) {

@@ -87,4 +87,30 @@ std::string Windows1251ToUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+bool ContinuesACharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t Utf8CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (!ContinuesACharacter(c)) ++count;
+  }
+  return count;
+}
+
+std::string CutToCharacters(std::string text, std::size_t max_characters) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (ContinuesACharacter(text[i])) continue;
+    if (++characters > max_characters) {
+      text.resize(i);
+      break;
+    }
+  }
+  return text;
+}
+
 }  // namespace tarnbeck::settings

@@ -1,24 +1,22 @@
 #include "ui/build.h"
 
-#include "engine/job_control.h"
-#include "settings/languages.h"
-#include "settings/settings_file.h"
-#include "settings/start_up.h"
+#include "ui/job_presenter.h"
+#include "ui/settings_apply.h"
+#include "ui/start_up.h"
 
 namespace tarnbeck::ui {
 
 void BuildMainWindow(UiContext& ui, const std::vector<std::string>& parameters) {
-  settings::AppContext& app = ui.app;
-  model::MainForm& form = app.engine.form;
+  model::MainForm& form = ui.app.form;
   UiContext* const u = &ui;
 
   form.Ed_Source.SetChangeHandler([u] { SourceChanged(*u); });
   form.Ed_Source.SetTypedHandler(
-      [u](const std::string& text_after) { settings::SourceTyped(u->app, text_after); });
+      [u](const std::string& text_after) { SourceTyped(u->app, text_after); });
   form.Ed_Sound.SetChangeHandler([u] { SoundChanged(*u); });
-  form.Cmb_Language.SetChangeHandler([u] { settings::LanguageChanged(u->app); });
+  form.Cmb_Language.SetChangeHandler([u] { LanguageChanged(u->app, u->job); });
 
-  form.BtStrt.SetClickHandler([u] { engine::StartStopClick(u->app.engine); });
+  form.BtStrt.SetClickHandler([u] { u->job.StartStopClick(); });
   form.BtSource.SetClickHandler([u] { BrowseSource(*u); });
   form.BtDestination.SetClickHandler([u] { BrowseDestination(*u); });
   form.BtSound.SetClickHandler([u] { BrowseSound(*u); });
@@ -29,9 +27,13 @@ void BuildMainWindow(UiContext& ui, const std::vector<std::string>& parameters) 
   form.F_Mail.SetMouseMoveHandler([u] { MailHover(*u); });
   form.F_Mail.SetMouseLeaveHandler([u] { MailLeave(*u); });
 
-  settings::StartUp(app, parameters);
+  StartUp(ui, parameters);
 }
 
-void CloseMainWindow(UiContext& ui) { settings::SaveSettings(ui.app); }
+bool CloseMainWindow(UiContext& ui) {
+  if (!ui.job.CloseRequested()) return false;
+  SaveSettings(ui.app);
+  return true;
+}
 
 }  // namespace tarnbeck::ui

@@ -3,39 +3,31 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/copy_worker.h"
 #include "engine/source_list.h"
+#include "platform/long_path.h"
+#include "ui/job_presenter.h"
 
 namespace tarnbeck::ui {
 namespace {
 
 using platform::kPathSeparator;
 
-model::MainForm& Form(UiContext& ui) { return ui.app.engine.form; }
-
-// The folder part of a full path: the text before its last separator, keeping the separator
-// when the folder is a root ("/", or a drive's "c:\").
-std::string FolderOf(const std::string& path) {
-  const std::size_t last = path.rfind(kPathSeparator);
-  if (last == std::string::npos) return path;
-  const bool root = last == 0 || path[last - 1] == ':';
-  return path.substr(0, root ? last + 1 : last);
-}
+model::MainForm& Form(UiContext& ui) { return ui.app.form; }
 
 }  // namespace
 
 std::string SourceDialogFolder(std::string_view list, int count, std::string_view box_text,
                                const platform::FileSystem& fs, std::string_view fallback_folder) {
   const std::string first = engine::GetSourceItem(list, count, 1);
-  if (fs.FileExists(first)) return FolderOf(fs.FullPathName(first));
+  if (fs.FileExists(first)) return platform::FolderOf(fs.FullPathName(first));
   const std::string box(box_text);
   if (fs.DirectoryExists(box)) return box;
   return std::string(fallback_folder);
 }
 
-DialogSourceList SourceListFromDialog(std::string_view result) {
-  DialogSourceList list{.text = std::string(result),
-                        .count = static_cast<int>(std::ranges::count(result, engine::kCR))};
+engine::SourceListText SourceListFromDialog(std::string_view result) {
+  engine::SourceListText list{.text = std::string(result),
+                              .count = static_cast<int>(std::ranges::count(result, engine::kCR))};
   const std::size_t first_cr = list.text.find(engine::kCR);
   if (first_cr != std::string::npos &&
       (first_cr == 0 || list.text[first_cr - 1] != kPathSeparator)) {
@@ -46,15 +38,15 @@ DialogSourceList SourceListFromDialog(std::string_view result) {
 }
 
 void BrowseSource(UiContext& ui) {
-  engine::JobContext& ctx = ui.app.engine;
-  model::MainForm& form = ctx.form;
-  const engine::JobState::SourceListValue current = ctx.job.SourceList();
+  AppContext& app = ui.app;
+  model::MainForm& form = app.form;
+  const SourceList::Value current = app.sources.Get();
   form.FileDialog.SetInitialFolder(SourceDialogFolder(
-      current.text, current.count, form.Ed_Source.Text(), ctx.fs, ui.fallback_folder));
+      current.text, current.count, form.Ed_Source.Text(), app.fs, ui.fallback_folder));
   if (const std::optional<std::string> result = form.FileDialog.Run()) {
-    DialogSourceList chosen = SourceListFromDialog(*result);
+    const engine::SourceListText chosen = SourceListFromDialog(*result);
     // The list first: setting the box runs SourceChanged, which reads it.
-    ctx.job.SetSourceList(chosen.text, chosen.count);
+    app.sources.Set(chosen.text, chosen.count);
     form.Ed_Source.SetText(engine::FormatSourceBox(chosen.text, chosen.count));
   }
   for (model::Label* label : {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed,
@@ -78,25 +70,25 @@ void BrowseSound(UiContext& ui) {
   }
 }
 
-void PlayClick(UiContext& ui) { engine::PlayNotificationSoundAside(ui.app.engine); }
+void PlayClick(UiContext& ui) { ui.job.PlaySoundAside(); }
 
 void ExitClick(UiContext& ui) { Form(ui).window.RequestClose(); }
 
 void SourceChanged(UiContext& ui) {
-  engine::JobContext& ctx = ui.app.engine;
-  model::MainForm& form = ctx.form;
-  const engine::JobState::SourceListValue list = ctx.job.SourceList();
+  AppContext& app = ui.app;
+  model::MainForm& form = app.form;
+  const SourceList::Value list = app.sources.Get();
   const std::string first =
       list.count == 1 ? form.Ed_Source.Text() : engine::GetSourceItem(list.text, list.count, 1);
-  form.BtStrt.SetEnabled(ctx.fs.FileExists(first));
+  form.BtStrt.SetEnabled(app.fs.FileExists(first));
   form.Pn_File.SetText("");
   form.Pn_File.SetBackground(model::kSystemColour);
   form.V_FilePercent.SetText("");
 }
 
 void SoundChanged(UiContext& ui) {
-  engine::JobContext& ctx = ui.app.engine;
-  ctx.form.BtPlay.SetEnabled(ctx.fs.FileExists(ctx.form.Ed_Sound.Text()));
+  AppContext& app = ui.app;
+  app.form.BtPlay.SetEnabled(app.fs.FileExists(app.form.Ed_Sound.Text()));
 }
 
 void MailClick(UiContext& ui) {

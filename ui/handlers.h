@@ -12,14 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "engine/source_list.h"
 #include "platform/file_system.h"
-#include "settings/app_context.h"
+#include "ui/app_context.h"
 
 namespace tarnbeck::ui {
 
 // What the handlers are given: the program's context and the few things the window adds to it.
+class JobPresenter;
+
 struct UiContext {
-  settings::AppContext& app;
+  AppContext& app;
+  JobPresenter& job;
   // Where the source dialog opens when neither the source list nor the source box names
   // something that exists: the user's home folder.
   std::string fallback_folder;
@@ -36,16 +40,10 @@ struct UiContext {
 std::string SourceDialogFolder(std::string_view list, int count, std::string_view box_text,
                                const platform::FileSystem& fs, std::string_view fallback_folder);
 
-struct DialogSourceList {
-  std::string text;
-  int count = 1;
-  bool operator==(const DialogSourceList&) const = default;
-};
-
 // The source list for a confirmed file dialog's result (see DialogService::RunFileDialog): one
 // path as it is (count 1); for several files, the folder gets a separator before the first CR
 // unless it already ends in one, and the count is the number of CRs.
-DialogSourceList SourceListFromDialog(std::string_view result);
+engine::SourceListText SourceListFromDialog(std::string_view result);
 
 // BtSource: lets the user choose source files, which become the source list and the source box
 // (list first: the box's change handler reads it). Confirmed or not, the six value labels are

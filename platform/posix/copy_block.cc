@@ -30,35 +30,53 @@ bool CopyFileRangeRefused(int error_number) {
 
 bool SendfileRefused(int error_number) { return error_number == EINVAL || error_number == ENOSYS; }
 
-// The count moved, or nullopt with errno set. A NULL offset uses and advances both positions.
-std::optional<std::int64_t> CopyFileRange(int in, int out, std::size_t size) {
+// The count a transfer call moved, or nullopt with errno set; a call cut short by a signal
+// before it moved anything is made again.
+template <typename Call>
+std::optional<std::int64_t> Moving(Call call) {
   for (;;) {
-    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, size, 0);
+    const ssize_t n = call();
     if (n >= 0) return static_cast<std::int64_t>(n);
     if (errno != EINTR) return std::nullopt;
   }
+}
+
+// A NULL offset uses and advances both positions.
+std::optional<std::int64_t> CopyFileRange(int in, int out, std::size_t size) {
+  return Moving([&] { return copy_file_range(in, nullptr, out, nullptr, size, 0); });
 }
 
 std::optional<std::int64_t> Sendfile(int in, int out, std::size_t size) {
-  for (;;) {
-    const ssize_t n = sendfile(out, in, nullptr, size);
-    if (n >= 0) return static_cast<std::int64_t>(n);
-    if (errno != EINTR) return std::nullopt;
-  }
+  return Moving([&] { return sendfile(out, in, nullptr, size); });
 }
 
-BlockCounts Moved(std::int64_t n) { return BlockCounts{.read = n, .written = n}; }
+BlockCounts Moved(std::int64_t n) { return BlockCounts{.read = n, .written = n, .failure = {}}; }
 
 }  // namespace
 
 BlockCounts CopyThroughBuffer(File& source, File& destination, std::span<std::byte> buffer) {
   const Result<std::int64_t> read = source.Read(buffer);
-  if (!read.ok()) return BlockCounts{.read_failed = true};
-  BlockCounts counts{.read = read.value()};
+  if (!read.ok()) {
+    return BlockCounts{.read = 0,
+                       .written = 0,
+                       .failure = BlockFailure{.source = true, .kind = read.status().kind()}};
+  }
+  BlockCounts counts{.read = read.value(), .written = 0, .failure = {}};
   if (counts.read == 0) return counts;
-  const Result<std::int64_t> written =
-      destination.Write(buffer.first(static_cast<std::size_t>(counts.read)));
-  counts.written = written.ok() ? written.value() : 0;
+  const auto data = buffer.first(static_cast<std::size_t>(counts.read));
+  Result<std::int64_t> written = destination.Write(data);
+  if (written.ok() && written.value() < counts.read) {
+    // A write that fell short after a part keeps its reason to itself: the rest is written once
+    // more, at the position where the first part ended, which either takes it or says why not.
+    counts.written = written.value();
+    written = destination.Write(data.subspan(static_cast<std::size_t>(counts.written)));
+  }
+  if (!written.ok()) {
+    counts.failure = BlockFailure{.source = false, .kind = written.status().kind()};
+    return counts;
+  }
+  counts.written += written.value();
+  if (counts.written < counts.read) counts.failure = BlockFailure{.kind = ErrorKind::kDiskFull};
   return counts;
 }
 

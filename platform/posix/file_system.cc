@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/long_path.h"
 #include "platform/posix/copy_block.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/posix_file.h"
@@ -112,11 +113,10 @@ Status SyncFolder(const std::string& folder) {
   return Sync(directory.get(), folder);
 }
 
-// The folder part of a path: "." for a bare name, "/" for a name in the root.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+// The folder that holds `path`: "." for a bare name.
+std::string FolderHolding(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  return folder.empty() ? std::string(".") : folder;
 }
 
 // The file that `path` names through symbolic links; `path` itself when it is no link or the
@@ -293,7 +293,7 @@ class PosixFileSystem final : public FileSystem {
       return status;
     }
     // The new name reaches the device only with its folder.
-    return SyncFolder(FolderOf(target));
+    return SyncFolder(FolderHolding(target));
   }
 
   bool DirectoryWritable(const std::string& path) const override {

@@ -102,10 +102,9 @@ Status CheckRegularFile(int fd, const std::string& path) {
   if (!S_ISREG(info.st_mode)) {
     return Status::Error(ErrorKind::kUnsupported, "open '" + path + "': not a regular file");
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return ErrnoStatus(errno, "fcntl", path);
-  }
+  // The status flags that F_SETFL changes are O_APPEND, O_ASYNC, O_DIRECT, O_NOATIME and
+  // O_NONBLOCK; the file was opened with none of them but the last.
+  if (fcntl(fd, F_SETFL, 0) != 0) return ErrnoStatus(errno, "fcntl", path);
   return Status::Ok();
 }
 

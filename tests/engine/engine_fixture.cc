@@ -3,26 +3,36 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/job_control.h"
-#include "engine/source_list.h"
-#include "platform/clock.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
+
+using engine::CopyLoopEnd;
+using engine::Outcome;
+
+platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(
+    const std::string& path) const {
+  if (on_open_source) on_open_source();
+  return target().OpenSource(path);
+}
 
 platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
                                                   platform::File& destination,
                                                   std::span<std::byte> buffer) const {
   if (on_block) on_block(blocks);
+  const platform::BlockCounts read_failed{
+      .read = 0,
+      .written = 0,
+      .failure = platform::BlockFailure{.source = true, .kind = platform::ErrorKind::kIoError}};
   const std::int64_t failing_after = failing_read_after_blocks;
-  if (failing_after >= 0 && blocks >= failing_after) return {.read_failed = true};
+  if (failing_after >= 0 && blocks >= failing_after) return read_failed;
   ++blocks;
   const std::int64_t limit = write_limit;
   if (limit < 0) return target().CopyBlock(source, destination, buffer);
 
   // Read the block, then let the destination take only what is left under the limit.
   auto read = source.Read(buffer);
-  if (!read.ok()) return {.read_failed = true};
+  if (!read.ok()) return read_failed;
   const std::int64_t room = std::max<std::int64_t>(0, limit - written);
   const std::int64_t take = std::min(read.value(), room);
   std::int64_t took = 0;
@@ -31,7 +41,12 @@ platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
     took = wrote.ok() ? wrote.value() : 0;
   }
   written += took;
-  return {.read = read.value(), .written = took};
+  platform::BlockCounts counts{.read = read.value(), .written = took, .failure = {}};
+  if (took < read.value()) {
+    counts.failure =
+        platform::BlockFailure{.source = false, .kind = platform::ErrorKind::kDiskFull};
+  }
+  return counts;
 }
 
 std::optional<std::int64_t> FaultyFileSystem::FreeSpace(const std::string& folder) const {
@@ -40,39 +55,118 @@ std::optional<std::int64_t> FaultyFileSystem::FreeSpace(const std::string& folde
   return target().FreeSpace(folder);
 }
 
-platform::Result<std::string> FaultyFileSystem::ReadWholeFile(const std::string& path,
-                                                              std::int64_t max_bytes) const {
-  if (path == unreadable_whole_file) {
-    return platform::Status::Error(platform::ErrorKind::kAccessDenied, "refused: " + path);
+void JobRecorder::Enter(const std::string& name, const std::function<void()>& record) {
+  {
+    std::lock_guard lock(mu_);
+    if (under_way_ > 0) ++log_.overlapping_events;
+    ++under_way_;
+    log_.sequence.push_back(name);
+    log_.event_threads.insert(std::this_thread::get_id());
+    record();
   }
-  return target().ReadWholeFile(path, max_bytes);
+  changed_.notify_all();
 }
 
-EngineTest::~EngineTest() { engine::EndRunningJob(ctx); }
+void JobRecorder::Leave() {
+  {
+    std::lock_guard lock(mu_);
+    --under_way_;
+  }
+  changed_.notify_all();
+}
 
-EngineTest::EngineTest()
-    : source_folder(dir.Path("from")),
-      dest_folder(dir.Path("to")),
-      ctx{
-          .form = form,
-          .job = job,
-          .texts = texts,
-          .fs = fs,
-          .clock = platform::SystemClock(),
-          .sound = sound,
-      } {
+void JobRecorder::JobBegun(const engine::JobBegin& begin) {
+  Enter("JobBegun", [&] { log_.jobs_begun.push_back(begin); });
+  Leave();
+}
+
+void JobRecorder::FileBegun(const engine::FileBegin& begin) {
+  Enter("FileBegun " + std::to_string(begin.item), [&] { log_.files_begun.push_back(begin); });
+  if (on_file_begun) on_file_begun(begin);
+  {
+    // The file is under way once the front end has taken in its beginning.
+    std::lock_guard lock(mu_);
+    current_item_ = begin.item;
+  }
+  Leave();
+}
+
+void JobRecorder::FilePairOpened(const engine::FilePair& pair) {
+  Enter("FilePairOpened " + std::to_string(pair.item), [&] { log_.pairs.push_back(pair); });
+  Leave();
+}
+
+void JobRecorder::FileEnded(const engine::FileResult& result) {
+  Enter("FileEnded " + std::to_string(result.item), [&] {
+    log_.files.push_back(result);
+    current_item_ = 0;
+  });
+  Leave();
+}
+
+void JobRecorder::JobEnded(const engine::JobResult& result) {
+  Enter("JobEnded", [&] { log_.jobs_ended.push_back(result); });
+  if (on_job_ended) on_job_ended(result);
+  Leave();
+}
+
+void JobRecorder::Progress(const engine::ProgressSnapshot& snapshot) {
+  {
+    std::lock_guard lock(mu_);
+    if (current_item_ == 0 || snapshot.item != current_item_) ++log_.progress_outside_files;
+    log_.progress.push_back(snapshot);
+    log_.progress_threads.insert(std::this_thread::get_id());
+  }
+  changed_.notify_all();
+}
+
+bool JobRecorder::CreateMissingFolder(const std::string& folder) {
+  {
+    std::lock_guard lock(mu_);
+    log_.questions.push_back(folder);
+  }
+  changed_.notify_all();
+  return create_folder;
+}
+
+void JobRecorder::FolderNotCreated(const std::string& folder, const platform::Status& why) {
+  {
+    std::lock_guard lock(mu_);
+    log_.folders_not_created.emplace_back(folder, why.kind());
+  }
+  changed_.notify_all();
+}
+
+void JobRecorder::FileMessage(const engine::FileResult& result) {
+  Enter("FileMessage " + std::to_string(result.item), [&] { log_.messages.push_back(result); });
+  Leave();
+}
+
+JobLog JobRecorder::Log() const {
+  std::lock_guard lock(mu_);
+  return log_;
+}
+
+void JobRecorder::Clear() {
+  std::lock_guard lock(mu_);
+  log_ = JobLog{};
+}
+
+bool JobRecorder::WaitUntil(const std::function<bool(const JobLog&)>& done,
+                            std::chrono::milliseconds patience) {
+  std::unique_lock lock(mu_);
+  return changed_.wait_for(lock, patience, [&] { return done(log_); });
+}
+
+EngineTest::EngineTest() : source_folder(dir.Path("from")), dest_folder(dir.Path("to")) {
   std::filesystem::create_directory(source_folder);
   std::filesystem::create_directory(dest_folder);
-  texts.UseMessageTable(engine::kEnglishMessages);
-  texts.Set(engine::LanguageText::BtStrt_Start, "Start");
-  texts.Set(engine::LanguageText::BtStrt_Stop, "Stop");
-  texts.Set(engine::LanguageText::F_SuccessSession, "Copied");
-  texts.Set(engine::LanguageText::F_AbortSession, "Not copied");
-  // Options as a test expects them unless it says otherwise.
-  form.CB_DelSuccessSession.SetTicked(false);
-  form.CB_ExitOnEnd.SetTicked(false);
-  form.CB_VerifyFiles.SetTicked(true);
-  SetDestination(dest_folder);
+}
+
+EngineTest::~EngineTest() {
+  gate.Release();
+  engine.RequestStop();
+  EXPECT_TRUE(WaitForEnd()) << "a job did not end";
 }
 
 std::string EngineTest::MakeSource(const std::string& name, std::int64_t size, std::uint32_t seed) {
@@ -83,38 +177,94 @@ std::string EngineTest::MakeSource(const std::string& name, std::int64_t size, s
 
 std::string EngineTest::DestPath(const std::string& name) const { return dest_folder + "/" + name; }
 
-void EngineTest::SetSingleSource(const std::string& path) {
-  job.SetSourceList(path, 1);
-  form.Ed_Source.SetText(path);
+engine::JobDescription EngineTest::Job(std::vector<std::string> sources, bool verify) const {
+  return engine::JobDescription{
+      .sources = std::move(sources), .destination_folder = dest_folder, .verify = verify};
 }
 
-void EngineTest::SetSources(const std::vector<std::string>& names) {
-  std::string list = source_folder + "/";
-  for (const std::string& name : names) list += engine::kCR + name;
-  const int count = engine::CountSourceItems(list);
-  job.SetSourceList(list, count);
-  form.Ed_Source.SetText(engine::FormatSourceBox(list, count));
+engine::StartResult EngineTest::Start(engine::JobDescription job) {
+  return engine.Start(std::move(job), Services());
 }
 
-void EngineTest::SetDestination(const std::string& folder) { form.Ed_Destination.SetText(folder); }
-
-void EngineTest::Click() {
-  engine::StartStopClick(ctx);
-  // A Stop starts its sound aside; let it end so that what was played is settled.
-  if (job.SoundThread.joinable()) job.SoundThread.join();
+JobLog EngineTest::Run(engine::JobDescription job) {
+  recorder.Clear();
+  fs.blocks = 0;
+  fs.written = 0;
+  const engine::StartResult started = Start(std::move(job));
+  EXPECT_EQ(started, engine::StartResult::kStarted);
+  if (started != engine::StartResult::kStarted) return recorder.Log();
+  EXPECT_TRUE(WaitForEnd()) << "the job did not end";
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  return log;
 }
 
-void EngineTest::RunJob() {
-  Click();
-  ASSERT_TRUE(job.CopyWorker.joinable()) << "the job did not start";
-  WaitForJobEnd();
+void EngineTest::HoldAtBlock(std::int64_t block) {
+  gate.Reset();
+  fs.blocks = 0;
+  fs.on_block = [this, block](std::int64_t n) {
+    if (n == block) gate.Arrive();
+  };
 }
 
-void EngineTest::WaitForJobEnd() {
-  ASSERT_TRUE(engine::WaitForCopyWorker(ctx, 60'000)) << "the job did not end";
-  engine::JoinCopyWorker(ctx);
-}
+void ExpectKeepsTheEventContract(const JobLog& log) {
+  ASSERT_EQ(log.jobs_begun.size(), 1u);
+  ASSERT_EQ(log.jobs_ended.size(), 1u);
+  const engine::JobResult& end = log.jobs_ended.front();
 
-std::vector<std::string> EngineTest::MessageTexts() const { return dialogs.MessageTexts(); }
+  // The sequence each file's records call for. The last file of a stopped job has no message,
+  // unless it was shown before the stop came.
+  std::vector<std::string> actual = log.sequence;
+  std::vector<std::string> expected{"JobBegun"};
+  std::size_t pairs = 0;
+  int complete = 0;
+  for (std::size_t i = 0; i < log.files.size(); ++i) {
+    const engine::FileResult& file = log.files[i];
+    const std::string n = std::to_string(i + 1);
+    EXPECT_EQ(file.item, static_cast<int>(i + 1));
+    expected.push_back("FileBegun " + n);
+    if (pairs < log.pairs.size() && log.pairs[pairs].item == file.item) {
+      expected.push_back("FilePairOpened " + n);
+      ++pairs;
+    }
+    expected.push_back("FileEnded " + n);
+    const bool failed = file.outcome != Outcome::OutcomeCopy ||
+                        file.loop_end == CopyLoopEnd::kDestinationFailed ||
+                        file.loop_end == CopyLoopEnd::kSourceFailed;
+    const bool last_of_stopped = !end.finished && i + 1 == log.files.size();
+    if (last_of_stopped && actual.size() >= 2 && actual[actual.size() - 2] == "FileMessage " + n) {
+      EXPECT_TRUE(failed) << "a message for file " << n << " that was copied";
+      actual.erase(actual.end() - 2);
+    }
+    if (failed && !last_of_stopped) expected.push_back("FileMessage " + n);
+    if (file.complete) ++complete;
+    if (i < log.files_begun.size()) {
+      EXPECT_EQ(log.files_begun[i].source, file.source);
+      EXPECT_EQ(log.files_begun[i].destination, file.destination);
+    }
+  }
+  expected.push_back("JobEnded");
+  EXPECT_EQ(actual, expected);
+
+  EXPECT_EQ(end.items_ended, static_cast<int>(log.files.size()));
+  EXPECT_EQ(end.items_complete, complete);
+  if (end.finished) {
+    EXPECT_EQ(end.items_ended, log.jobs_begun.front().item_count);
+  }
+  ASSERT_EQ(end.last_file.has_value(), !log.files.empty());
+  if (end.last_file) {
+    EXPECT_EQ(end.last_file->item, log.files.back().item);
+    EXPECT_EQ(end.last_file->complete, log.files.back().complete);
+  }
+
+  EXPECT_EQ(log.overlapping_events, 0);
+  EXPECT_EQ(log.progress_outside_files, 0);
+  EXPECT_EQ(log.event_threads.size(), 1u) << "the events came from more than one thread";
+  EXPECT_FALSE(log.event_threads.contains(std::this_thread::get_id()));
+  EXPECT_LE(log.progress_threads.size(), 1u) << "more than one statistics thread";
+  for (const std::thread::id id : log.progress_threads) {
+    EXPECT_FALSE(log.event_threads.contains(id)) << "Progress came from the worker";
+  }
+}
 
 }  // namespace tarnbeck::testing

@@ -1,267 +1,282 @@
-// Start and Stop: the destination folder question, stopping mid-copy, and stopping at random
-// moments without a hang or a damaged destination.
-#include "engine/job_control.h"
-
+// Starting and stopping jobs: the destination folder question, a Start while a job runs, stopping
+// mid-copy, and stopping at random moments without a hang or a damaged destination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "engine/copy_worker.h"
-#include "platform/clock.h"
+#include "engine/copy_engine.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
 namespace {
 
-class JobControlTest : public EngineTest {
- protected:
-  // Holds the worker before block `block` until Stop has asked it to stop: Stop then waits for
-  // it, serving the window's events.
-  void HoldWorkerAtBlockUntilStopped(std::int64_t block) {
-    fs.on_block = [this, block](std::int64_t n) {
-      if (n != block) return;
-      at_gate = true;
-      while (dialogs.served == 0) std::this_thread::yield();
-    };
-  }
-  void WaitForWorkerAtGate() {
-    while (!at_gate) std::this_thread::yield();
-  }
-  std::atomic<bool> at_gate{false};
-};
+using engine::CopyLoopEnd;
+using engine::kTransferBytes;
+using engine::Outcome;
+using engine::StartResult;
+using platform::ErrorKind;
 
-TEST_F(JobControlTest, AMissingDestinationFolderIsCreatedWhenTheUserSaysYes) {
+class JobControlTest : public EngineTest {};
+
+TEST_F(JobControlTest, AMissingDestinationFolderIsCreatedOnlyWhenTheAnswerIsYes) {
   const std::string source = MakeSource("a.bin", 1000);
-  SetSingleSource(source);
-  const std::string folder = dir.Path("new");
-  SetDestination(folder);
-  dialogs.answer_yes = true;
-  RunJob();
-  ASSERT_FALSE(dialogs.Messages().empty());
-  const ShownMessage question = dialogs.Messages().front();
-  EXPECT_EQ(question.kind, model::MessageKind::kYesNo);
-  EXPECT_EQ(question.text, "Destination directory\r" + folder + "\rnot exist. Create it?");
-  EXPECT_TRUE(SameContents(source, folder + "/a.bin"));
-}
-
-TEST_F(JobControlTest, RefusedStartsStartNothing) {
-  SetSingleSource(MakeSource("a.bin", 1000));
   const std::string file_in_the_way = MakeSource("file", 1);
   struct Case {
     const char* what;
     std::string folder;
     bool yes;
-    std::string last_message;
+    StartResult result;
+    std::optional<ErrorKind> not_created;  // the folder could not be created, and why
   };
   const Case cases[] = {
-      {"answered No", dir.Path("new"), false,
-       "Destination directory\r" + dir.Path("new") + "\rnot exist. Create it?"},
-      {"parent missing", dir.Path("no/new"), true,
-       "Cannot create directory\r" + dir.Path("no/new")},
-      {"a file of that name", file_in_the_way, true, "Cannot create directory\r" + file_in_the_way},
+      {"answered Yes", dir.Path("new"), true, StartResult::kStarted, std::nullopt},
+      {"answered No", dir.Path("refused"), false, StartResult::kRefused, std::nullopt},
+      {"parent missing", dir.Path("no/new"), true, StartResult::kRefused, ErrorKind::kNotFound},
+      {"a file of that name", file_in_the_way, true, StartResult::kRefused,
+       ErrorKind::kAlreadyExists},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetDestination(c.folder);
-    dialogs.answer_yes = c.yes;
-    Click();
-    EXPECT_FALSE(job.JobActive);
-    EXPECT_FALSE(job.CopyRunning);
-    EXPECT_EQ(MessageTexts().back(), c.last_message);
-    EXPECT_EQ(dialogs.Messages().back().kind,
-              c.yes ? model::MessageKind::kPlainOk : model::MessageKind::kYesNo);
+    recorder.Clear();
+    recorder.create_folder = c.yes;
+    engine::JobDescription job = Job({source});
+    job.destination_folder = c.folder;
+    ASSERT_EQ(Start(job), c.result);
+    ASSERT_TRUE(WaitForEnd());
+    const JobLog log = recorder.Log();
+    EXPECT_EQ(log.questions, std::vector<std::string>{c.folder});
+    if (c.not_created) {
+      ASSERT_EQ(log.folders_not_created.size(), 1u);
+      EXPECT_EQ(log.folders_not_created.front().first, c.folder);
+      EXPECT_EQ(log.folders_not_created.front().second, *c.not_created);
+    } else {
+      EXPECT_TRUE(log.folders_not_created.empty());
+    }
+    if (c.result == StartResult::kStarted) {
+      ExpectKeepsTheEventContract(log);
+      EXPECT_TRUE(SameContents(source, c.folder + "/a.bin"));
+    } else {
+      EXPECT_FALSE(engine.Running());
+      EXPECT_TRUE(log.sequence.empty()) << "a refused job reported events";
+    }
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("new")));
-  EXPECT_EQ(sound.plays, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("refused")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("no")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(file_in_the_way));
 }
 
-TEST_F(JobControlTest, StopMidCopyKeepsThePrefixAndTheNextStartFinishesIt) {
-  const std::string source = MakeSource("a.bin", 4 << 20);
-  SetSingleSource(source);
-  form.Ed_Sound.SetText(source);  // any existing file: the sound plays
-  HoldWorkerAtBlockUntilStopped(10);
-  Click();
-  WaitForWorkerAtGate();
-  Click();  // Stop
+TEST_F(JobControlTest, AStartWhileAJobCopiesIsBusyAndAsksNothing) {
+  const std::string source = MakeSource("a.bin", 3 * kTransferBytes);
+  HoldAtBlock(1);
+  ASSERT_EQ(Start(Job({source})), StartResult::kStarted);
+  ASSERT_TRUE(gate.WaitForArrival());
+  EXPECT_TRUE(engine.Running());
+  engine::JobDescription second = Job({MakeSource("b.bin", 10)});
+  second.destination_folder = dir.Path("missing");
+  EXPECT_EQ(Start(second), StartResult::kBusy);
+  gate.Release();
+  ASSERT_TRUE(WaitForEnd());
 
-  EXPECT_FALSE(job.JobActive);
-  EXPECT_FALSE(job.CopyRunning);
-  EXPECT_EQ(job.LoopEnd, engine::CopyLoopEnd::kStopped);
-  EXPECT_FALSE(job.FileComplete);
-  EXPECT_EQ(form.Pn_File.Text(), "Not copied");
-  EXPECT_EQ(form.Pn_File.Background(), model::Colour(model::kRed));
-  EXPECT_EQ(form.BtStrt.Text(), "Start");
-  EXPECT_TRUE(form.BtExit.Enabled());
-  EXPECT_TRUE(form.BtSource.Enabled());
-  EXPECT_EQ(sound.plays, 1);
-  EXPECT_EQ(FileSize(DestPath("a.bin")), 11 * 65536) << "one block after the stop at most";
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  EXPECT_TRUE(log.questions.empty());
+  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("missing")));
+  EXPECT_FALSE(engine.Running());
+}
+
+TEST_F(JobControlTest, StopMidCopyKeepsAPrefixAndTheNextJobCompletesIt) {
+  const std::string source = MakeSource("a.bin", 6 * kTransferBytes);
+  HoldAtBlock(2);
+  ASSERT_EQ(Start(Job({source})), StartResult::kStarted);
+  ASSERT_TRUE(gate.WaitForArrival());
+  engine.RequestStop();
+  gate.Release();
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_FALSE(engine.Running());
+
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_EQ(log.files.front().loop_end, CopyLoopEnd::kStopped);
+  EXPECT_FALSE(log.files.front().complete);
+  EXPECT_FALSE(log.files.front().error.has_value());
+  EXPECT_EQ(log.files.front().FilePosition, 3 * kTransferBytes);
+  EXPECT_FALSE(log.jobs_ended.front().finished);
+  EXPECT_TRUE(log.messages.empty());
+  EXPECT_EQ(FileSize(DestPath("a.bin")), 3 * kTransferBytes) << "one block after the stop at most";
   EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
 
   fs.on_block = nullptr;
-  RunJob();
-  EXPECT_EQ(job.ResumeOffset, 11 * 65536);
+  const JobLog next = Run(Job({source}));
+  ASSERT_EQ(next.pairs.size(), 1u);
+  EXPECT_EQ(next.pairs.front().ResumeOffset, 3 * kTransferBytes);
+  ASSERT_EQ(next.files.size(), 1u);
+  EXPECT_TRUE(next.files.front().complete);
   EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
-  EXPECT_EQ(sound.plays, 2);
-}
-
-// Stop waits for the worker while serving the window's events, so a second click (a double
-// click on Stop) or a close can arrive inside that wait. Neither may start anything, join the
-// worker twice or leave the job half stopped.
-TEST_F(JobControlTest, AClickOrACloseInsideTheStopsWaitChangesNothing) {
-  const std::string source = MakeSource("a.bin", 2 << 20);
-  SetSingleSource(source);
-  for (const bool close : {false, true}) {
-    SCOPED_TRACE(close ? "a close" : "a second click");
-    std::filesystem::remove(DestPath("a.bin"));
-    at_gate = false;
-    dialogs.served = 0;
-    fs.blocks = 0;
-    HoldWorkerAtBlockUntilStopped(10);
-    int arrived = 0;
-    dialogs.on_serve = [&] {
-      if (arrived++ > 0) return;
-      if (close) {
-        engine::EndRunningJob(ctx);
-      } else {
-        engine::StartStopClick(ctx);
-      }
-    };
-    Click();
-    WaitForWorkerAtGate();
-    Click();  // Stop
-    dialogs.on_serve = nullptr;
-
-    EXPECT_GE(arrived, 1);
-    EXPECT_FALSE(job.JobActive);
-    EXPECT_FALSE(job.CopyRunning);
-    EXPECT_FALSE(job.CopyWorker.joinable()) << "a second job was started";
-    EXPECT_FALSE(job.SourceHandle || job.DestHandle) << "files left open";
-    EXPECT_EQ(form.BtStrt.Text(), "Start");
-    EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
-    EXPECT_LT(FileSize(DestPath("a.bin")), 2 << 20);
-  }
-}
-
-// The sound of a Stop plays aside: the window's thread goes on at once, and a second sound is
-// not begun while the first still plays.
-TEST_F(JobControlTest, StopDoesNotWaitForItsSound) {
-  const std::string source = MakeSource("a.bin", 2 << 20);
-  SetSingleSource(source);
-  form.Ed_Sound.SetText(source);  // any existing file: the sound plays
-  HoldWorkerAtBlockUntilStopped(10);
-  sound.hold = true;  // a long sound
-  Click();
-  WaitForWorkerAtGate();
-  engine::StartStopClick(ctx);  // Stop: returns while the sound plays
-  EXPECT_EQ(form.BtStrt.Text(), "Start");
-  EXPECT_TRUE(job.SoundPlaying);
-  engine::PlayNotificationSoundAside(ctx);  // the play button meanwhile
-  sound.hold = false;
-  job.SoundThread.join();
-  EXPECT_FALSE(job.SoundPlaying);
-  EXPECT_EQ(sound.plays, 1);
 }
 
 TEST_F(JobControlTest, StopDuringALaterFileLeavesTheOthersAsTheyAre) {
   const std::string one = MakeSource("one.bin", 100'000, 1);
-  const std::string two = MakeSource("two.bin", 2 << 20, 2);
-  MakeSource("three.bin", 100'000, 3);
-  SetSources({"one.bin", "two.bin", "three.bin"});
-  const std::int64_t blocks_of_one = 2;  // 100,000 bytes: two blocks
-  HoldWorkerAtBlockUntilStopped(blocks_of_one + 5);
-  Click();
-  WaitForWorkerAtGate();
-  Click();
+  const std::string two = MakeSource("two.bin", 4 * kTransferBytes, 2);
+  const std::string three = MakeSource("three.bin", 100'000, 3);
+  HoldAtBlock(4);  // one.bin moves in two blocks (its bytes, then its end); two.bin is at 2 MiB
+  ASSERT_EQ(Start(Job({one, two, three})), StartResult::kStarted);
+  ASSERT_TRUE(gate.WaitForArrival());
+  engine.RequestStop();
+  gate.Release();
+  ASSERT_TRUE(WaitForEnd());
+
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  EXPECT_EQ(log.sequence, (std::vector<std::string>{
+                              "JobBegun", "FileBegun 1", "FilePairOpened 1", "FileEnded 1",
+                              "FileBegun 2", "FilePairOpened 2", "FileEnded 2", "JobEnded"}));
+  ASSERT_EQ(log.files.size(), 2u);
+  EXPECT_TRUE(log.files[0].complete);
+  EXPECT_EQ(log.files[1].loop_end, CopyLoopEnd::kStopped);
+  EXPECT_FALSE(log.jobs_ended.front().finished);
+  EXPECT_EQ(log.jobs_ended.front().items_complete, 1);
   EXPECT_TRUE(SameContents(one, DestPath("one.bin")));
+  EXPECT_EQ(FileSize(DestPath("two.bin")), 3 * kTransferBytes);
   EXPECT_TRUE(IsPrefixOf(DestPath("two.bin"), two));
-  EXPECT_LT(FileSize(DestPath("two.bin")), 2 << 20);
   EXPECT_FALSE(std::filesystem::exists(DestPath("three.bin")));
 }
 
+// A stop asked for while a file is under way ends the job after that file, whatever became of it,
+// without a message for it.
+TEST_F(JobControlTest, AFileEndedByAStopHasNoMessage) {
+  const std::string source = MakeSource("a.bin", 3 * kTransferBytes);
+  const std::string other = MakeSource("b.bin", 1000);
+  struct Case {
+    const char* what;
+    bool hold_at_open;  // else at the second block
+    std::string dest_bytes;
+    std::int64_t failing_read_after_blocks;
+    Outcome outcome;
+    CopyLoopEnd loop_end;
+  };
+  const Case cases[] = {
+      {"a destination found to differ", true, "other bytes", -1, Outcome::OutcomeHeadMismatch,
+       CopyLoopEnd::kNotRun},
+      {"a read that fails", false, "", 1, Outcome::OutcomeCopy, CopyLoopEnd::kSourceFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder.Clear();
+    WriteFile(DestPath("a.bin"), c.dest_bytes);
+    HoldAtBlock(1);
+    fs.on_open_source = nullptr;
+    if (c.hold_at_open) {
+      fs.on_block = nullptr;
+      fs.on_open_source = [this] { gate.Arrive(); };
+    }
+    fs.failing_read_after_blocks = c.failing_read_after_blocks;
+    ASSERT_EQ(Start(Job({source, other})), StartResult::kStarted);
+    ASSERT_TRUE(gate.WaitForArrival());
+    engine.RequestStop();
+    gate.Release();
+    ASSERT_TRUE(WaitForEnd());
+
+    const JobLog log = recorder.Log();
+    ExpectKeepsTheEventContract(log);
+    ASSERT_EQ(log.files.size(), 1u);
+    EXPECT_EQ(log.files.front().outcome, c.outcome);
+    EXPECT_EQ(log.files.front().loop_end, c.loop_end);
+    EXPECT_TRUE(log.messages.empty());
+    EXPECT_FALSE(log.jobs_ended.front().finished);
+    EXPECT_FALSE(std::filesystem::exists(DestPath("b.bin")));
+  }
+}
+
 TEST_F(JobControlTest, StoppingAtRandomMomentsNeverHangsNorDamagesTheDestination) {
-  const std::string source = MakeSource("a.bin", 8 << 20);
-  SetSingleSource(source);
-  form.Ed_Sound.SetText(source);
+  const std::string source = MakeSource("a.bin", 16 * kTransferBytes);
   std::mt19937 random(20261213);
   std::uniform_int_distribution<int> spins(0, 20'000);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
     std::filesystem::remove(DestPath("a.bin"));
-    const int plays_before = sound.plays;
-    Click();
-    ASSERT_TRUE(job.CopyWorker.joinable());
+    recorder.Clear();
+    ASSERT_EQ(Start(Job({source})), StartResult::kStarted);
     for (int i = spins(random); i > 0; --i) std::this_thread::yield();
-    Click();
-    // The job may have ended first, and the click started another.
-    const bool started_again = job.CopyWorker.joinable();
-    if (started_again) WaitForJobEnd();
+    engine.RequestStop();
+    ASSERT_TRUE(WaitForEnd()) << "the job did not end after a stop";
+    EXPECT_FALSE(engine.Running());
 
-    EXPECT_FALSE(job.JobActive);
-    EXPECT_FALSE(job.CopyRunning);
-    EXPECT_FALSE(job.SourceHandle) << "files left open";
-    EXPECT_FALSE(job.DestHandle) << "files left open";
-    EXPECT_FALSE(job.StatisticsThread.joinable());
-    EXPECT_EQ(form.BtStrt.Text(), "Start");
-    EXPECT_TRUE(form.BtExit.Enabled());
+    const JobLog log = recorder.Log();
+    ExpectKeepsTheEventContract(log);
     // Stopped before its destination was created, or a prefix of the source, or complete.
     if (std::filesystem::exists(DestPath("a.bin"))) {
       EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
     }
-    if (job.FileComplete) {
+    if (!log.files.empty() && log.files.back().complete) {
       EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
     }
-    EXPECT_EQ(sound.plays, plays_before + (started_again ? 2 : 1))
-        << "the sound plays once a job, by Stop or by the job's end";
+    if (!log.files.empty()) {
+      EXPECT_EQ(log.files.back().FilePosition,
+                std::max<std::int64_t>(0, FileSize(DestPath("a.bin"))));
+    }
   }
 }
 
-TEST_F(JobControlTest, AStartWhileTheLastJobIsStillEndingWaitsForIt) {
-  // The first job's worker plays its end sound while the user clicks Start again; the sound lasts
-  // until the click is seen waiting (or a generous fallback passes).
-  struct SlowSound final : platform::SoundPlayer {
-    SlowSound(const FaultyFileSystem& f, const ScriptedDialogs& d) : fs(f), dialogs(d) {}
-    void PlayToEnd(const std::string&) override {
-      if (++plays > 1) return;
-      playing = true;
-      const std::int64_t blocks_before = fs.blocks;
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (dialogs.served == 0 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::yield();
-      }
-      blocks_during_sound = fs.blocks - blocks_before;
-    }
-    const FaultyFileSystem& fs;
-    const ScriptedDialogs& dialogs;
-    std::atomic<int> plays{0};
-    std::atomic<bool> playing{false};
-    std::atomic<std::int64_t> blocks_during_sound{-1};
-  } slow_sound(fs, dialogs);
-  engine::JobContext slow_ctx{.form = form,
-                              .job = job,
-                              .texts = texts,
-                              .fs = fs,
-                              .clock = platform::SystemClock(),
-                              .sound = slow_sound};
+// The user starts the next job while the last one still reports its end (its JobEnded plays a
+// sound, say). The new job begins once the last one's thread has returned, never beside it, and
+// the caller does not wait for that.
+TEST_F(JobControlTest, AStartWhileTheLastJobReportsItsEndBeginsAfterIt) {
+  const std::string first = MakeSource("a.bin", kTransferBytes + 1, 1);
+  const std::string second = MakeSource("b.bin", kTransferBytes + 2, 2);
+  std::atomic<int> ends{0};
+  std::atomic<bool> began_beside{false};
+  recorder.on_job_ended = [&](const engine::JobResult&) {
+    if (ends++ > 0) return;
+    gate.Arrive();  // until the next job has been started
+    // A job that did not wait would report its beginning at once; this end lasts a little
+    // longer to give it the chance.
+    began_beside = recorder.WaitUntil([](const JobLog& log) { return log.jobs_begun.size() > 1; },
+                                      std::chrono::milliseconds(250));
+  };
+  ASSERT_EQ(Start(Job({first})), StartResult::kStarted);
+  ASSERT_TRUE(gate.WaitForArrival());
+  EXPECT_FALSE(engine.Running());
+  ASSERT_EQ(Start(Job({second})), StartResult::kStarted);
+  EXPECT_TRUE(engine.Running());
+  EXPECT_FALSE(engine.Wait(0)) << "the new job counts as ended";
+  gate.Release();
+  ASSERT_TRUE(WaitForEnd());
 
-  form.Ed_Sound.SetText(MakeSource("ding.wav", 10));
-  const std::string source = MakeSource("a.bin", 1 << 20);
-  SetSingleSource(source);
-  engine::StartStopClick(slow_ctx);
-  while (!slow_sound.playing) std::this_thread::yield();
-  std::filesystem::remove(DestPath("a.bin"));
-  engine::StartStopClick(slow_ctx);  // Start again: waits for the first worker to end
+  const JobLog log = recorder.Log();
+  EXPECT_FALSE(began_beside) << "two jobs ran at once";
+  EXPECT_EQ(log.overlapping_events, 0);
+  ASSERT_EQ(log.jobs_ended.size(), 2u) << "Wait returned before the new job ended";
+  EXPECT_TRUE(log.jobs_ended[0].finished);
+  EXPECT_TRUE(log.jobs_ended[1].finished);
+  EXPECT_TRUE(SameContents(first, DestPath("a.bin")));
+  EXPECT_TRUE(SameContents(second, DestPath("b.bin")));
+}
 
-  EXPECT_GT(dialogs.served, 0) << "the second Start did not wait for the first worker";
-  EXPECT_EQ(slow_sound.blocks_during_sound, 0) << "two workers copied at once";
-  ASSERT_TRUE(engine::WaitForCopyWorker(slow_ctx, 60'000));
-  engine::JoinCopyWorker(slow_ctx);
-  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+// Destroying the engine stops its job and waits for it.
+TEST_F(JobControlTest, DestroyingTheEngineEndsItsJob) {
+  const std::string source = MakeSource("a.bin", 16 * kTransferBytes);
+  HoldAtBlock(1);
+  {
+    engine::CopyEngine local;
+    ASSERT_EQ(local.Start(Job({source}), Services()), StartResult::kStarted);
+    ASSERT_TRUE(gate.WaitForArrival());
+    gate.Release();
+  }
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
 }
 
 }  // namespace

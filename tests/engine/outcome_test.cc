@@ -5,17 +5,23 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/job_state.h"
+#include "engine/copy_engine.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
 namespace {
 
+using engine::CopyLoopEnd;
+using engine::kTransferBytes;
 using engine::Outcome;
+using engine::Side;
+using platform::ErrorKind;
 
 // Holds a lock on a file through a descriptor of its own, as another program would.
 class ForeignLock {
@@ -25,6 +31,8 @@ class ForeignLock {
     EXPECT_EQ(flock(fd_, how | LOCK_NB), 0);
   }
   ~ForeignLock() { close(fd_); }
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
 
  private:
   int fd_;
@@ -38,170 +46,193 @@ TEST_F(OutcomeTest, ASourceThatCannotBeOpenedIsReportedAndNothingIsCreated) {
   struct Case {
     const char* what;
     std::string source;
+    ErrorKind kind;
   };
-  ForeignLock writer(locked, LOCK_EX);
-  for (const Case& c :
-       {Case{"missing", source_folder + "/missing.bin"},
-        Case{"a folder", source_folder + "/folder"}, Case{"held by another program", locked}}) {
+  const ForeignLock writer(locked, LOCK_EX);
+  for (const Case& c : {Case{"missing", source_folder + "/missing.bin", ErrorKind::kNotFound},
+                        Case{"a folder", source_folder + "/folder", ErrorKind::kAccessDenied},
+                        Case{"held by another program", locked, ErrorKind::kSharingViolation}}) {
     SCOPED_TRACE(c.what);
-    SetSingleSource(c.source);
-    RunJob();
-    EXPECT_EQ(job.FileOutcome, Outcome::OutcomeSourceOpenError);
-    EXPECT_EQ(MessageTexts().back(), "The open error of a source file\r" + c.source);
-    EXPECT_FALSE(job.FileComplete);
+    const JobLog log = Run(Job({c.source}));
+    ASSERT_EQ(log.files.size(), 1u);
+    const engine::FileResult& file = log.files.front();
+    EXPECT_EQ(file.outcome, Outcome::OutcomeSourceOpenError);
+    ASSERT_TRUE(file.error.has_value());
+    EXPECT_EQ(file.error->side, Side::kSource);
+    EXPECT_EQ(file.error->kind, c.kind);
+    EXPECT_FALSE(file.complete);
+    EXPECT_TRUE(log.pairs.empty());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages.front().source, c.source);
     EXPECT_TRUE(std::filesystem::is_empty(dest_folder));
-    EXPECT_EQ(form.Pn_File.Text(), "Not copied");
   }
 }
 
 TEST_F(OutcomeTest, ADestinationThatCannotBeOpenedIsReportedAndLeftAlone) {
-  const std::string source = MakeSource("a.bin", 1000);
-  SetSingleSource(source);
-
-  WriteFile(DestPath("a.bin"), "abc");
-  {
-    ForeignLock other(DestPath("a.bin"), LOCK_SH);
-    RunJob();
+  const std::string source = MakeSource("a.bin", 5000);
+  const std::string outside = dir.Path("outside.bin");
+  const std::string nowhere = dir.Path("nothing-there");
+  WriteFile(outside, ReadFile(source).substr(0, 100));
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string folder;
+    ErrorKind kind;
+    bool held = false;  // another program holds the destination
+  };
+  const Case cases[] = {
+      {"held by another program", [&] { WriteFile(DestPath("a.bin"), "abc"); }, dest_folder,
+       ErrorKind::kSharingViolation, true},
+      {"a folder", [&] { std::filesystem::create_directory(DestPath("a.bin")); }, dest_folder,
+       ErrorKind::kAccessDenied},
+      // A link planted in the destination folder must not lead the copy into a file elsewhere,
+      // nor create one there.
+      {"a link to a file elsewhere",
+       [&] { std::filesystem::create_symlink(outside, DestPath("a.bin")); }, dest_folder,
+       ErrorKind::kAccessDenied},
+      {"a link to nothing", [&] { std::filesystem::create_symlink(nowhere, DestPath("a.bin")); },
+       dest_folder, ErrorKind::kAccessDenied},
+      // No folder named: nothing is written anywhere (the current folder included).
+      {"no folder named", [] {}, "", ErrorKind::kNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dest_folder);
+    std::filesystem::create_directory(dest_folder);
+    c.prepare();
+    engine::JobDescription job = Job({source});
+    job.destination_folder = c.folder;
+    std::optional<ForeignLock> other;
+    if (c.held) other.emplace(DestPath("a.bin"), LOCK_SH);
+    const JobLog log = Run(job);
+    other.reset();
+    ASSERT_EQ(log.files.size(), 1u);
+    const engine::FileResult& file = log.files.front();
+    EXPECT_EQ(file.outcome, Outcome::OutcomeDestOpenError);
+    ASSERT_TRUE(file.error.has_value());
+    EXPECT_EQ(file.error->side, Side::kDestination);
+    EXPECT_EQ(file.error->kind, c.kind);
+    EXPECT_FALSE(file.complete);
+    EXPECT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(ReadFile(outside), ReadFile(source).substr(0, 100)) << "written through a link";
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_FALSE(std::filesystem::exists("a.bin"));
+    if (c.held) {
+      EXPECT_EQ(ReadFile(DestPath("a.bin")), "abc");
+    }
   }
-  EXPECT_EQ(job.FileOutcome, Outcome::OutcomeDestOpenError);
-  EXPECT_EQ(MessageTexts().back(), "The open error of the destination file\r" + DestPath("a.bin"));
-  EXPECT_EQ(ReadFile(DestPath("a.bin")), "abc");
-
-  std::filesystem::remove(DestPath("a.bin"));
-  std::filesystem::create_directory(DestPath("a.bin"));
-  RunJob();
-  EXPECT_EQ(job.FileOutcome, Outcome::OutcomeDestOpenError);
-  EXPECT_TRUE(std::filesystem::is_directory(DestPath("a.bin")));
 }
 
 TEST_F(OutcomeTest, NoRoomRemovesOnlyADestinationThisJobCreatedEmpty) {
   const std::string source = MakeSource("a.bin", 100'000);
-  SetSingleSource(source);
-  fs.free_space = 10'000;
-
-  RunJob();
-  EXPECT_EQ(job.FileOutcome, Outcome::OutcomeNoSpace);
-  EXPECT_EQ(MessageTexts().back(), "Not free space on destination disk");
-  EXPECT_FALSE(std::filesystem::exists(DestPath("a.bin")));
-
-  // A destination that holds copied bytes is kept, so it can be continued once there is room.
   const std::string prefix = ReadFile(source).substr(0, 20'000);
-  WriteFile(DestPath("a.bin"), prefix);
-  RunJob();
-  EXPECT_EQ(job.FileOutcome, Outcome::OutcomeNoSpace);
-  EXPECT_EQ(ReadFile(DestPath("a.bin")), prefix);
+  fs.free_space = 10'000;
+  struct Case {
+    const char* what;
+    std::optional<std::string> present;  // nullopt: no destination yet
+    std::optional<std::string> left;     // nullopt: no destination afterwards
+  };
+  for (const Case& c :
+       {Case{"created by this job", std::nullopt, std::nullopt}, Case{"there and empty", "", ""},
+        Case{"holding a prefix", prefix, prefix}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(DestPath("a.bin"));
+    if (c.present) WriteFile(DestPath("a.bin"), *c.present);
+    const JobLog log = Run(Job({source}));
+    ASSERT_EQ(log.files.size(), 1u);
+    EXPECT_EQ(log.files.front().outcome, Outcome::OutcomeNoSpace);
+    EXPECT_EQ(log.files.front().loop_end, CopyLoopEnd::kNotRun);
+    EXPECT_FALSE(log.files.front().complete);
+    EXPECT_EQ(log.messages.size(), 1u) << "one message for the file";
+    ASSERT_EQ(std::filesystem::exists(DestPath("a.bin")), c.left.has_value());
+    if (c.left) {
+      EXPECT_EQ(ReadFile(DestPath("a.bin")), *c.left);
+    }
+  }
 
-  fs.free_space = -1;
-  RunJob();
-  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
-}
-
-TEST_F(OutcomeTest, FreeSpaceThatCannotBeDeterminedDoesNotStopTheCopy) {
-  const std::string source = MakeSource("a.bin", 100'000);
-  SetSingleSource(source);
+  // Free space that cannot be determined does not stop the copy, which continues the prefix.
   fs.free_space_unknown = true;
-  RunJob();
+  const JobLog log = Run(Job({source}));
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_EQ(log.files.front().outcome, Outcome::OutcomeCopy);
+  EXPECT_TRUE(log.files.front().complete);
   EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
-  EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(OutcomeTest, AShortWriteEndsTheFileNotCompleteAndTheNextJobContinuesIt) {
-  const std::string source = MakeSource("a.bin", 500'000);
-  SetSingleSource(source);
-  fs.write_limit = 200'000;
-  RunJob();
-  EXPECT_EQ(job.LoopEnd, engine::CopyLoopEnd::kShortWrite);
-  EXPECT_FALSE(job.FileComplete);
-  EXPECT_EQ(form.Pn_File.Text(), "Not copied");
-  EXPECT_EQ(FileSize(DestPath("a.bin")), 200'000);
-  EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
+// A block that falls short ends the file: the destination keeps what reached it, a prefix of the
+// source, and the next job continues from there.
+TEST_F(OutcomeTest, ABlockThatFallsShortEndsTheFileAndTheNextJobContinuesIt) {
+  const std::string source = MakeSource("a.bin", 5 * kTransferBytes);
+  struct Case {
+    const char* what;
+    std::int64_t write_limit;
+    std::int64_t failing_read_after_blocks;
+    CopyLoopEnd loop_end;
+    engine::FileError error;
+    std::int64_t kept;
+  };
+  const Case cases[] = {
+      {"the destination takes less (a full disk)",
+       2 * kTransferBytes + 1000,
+       -1,
+       CopyLoopEnd::kDestinationFailed,
+       {Side::kDestination, ErrorKind::kDiskFull},
+       2 * kTransferBytes + 1000},
+      {"a read fails",
+       -1,
+       3,
+       CopyLoopEnd::kSourceFailed,
+       {Side::kSource, ErrorKind::kIoError},
+       3 * kTransferBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(DestPath("a.bin"));
+    fs.write_limit = c.write_limit;
+    fs.failing_read_after_blocks = c.failing_read_after_blocks;
+    const JobLog log = Run(Job({source}));
+    ASSERT_EQ(log.files.size(), 1u);
+    const engine::FileResult& file = log.files.front();
+    EXPECT_EQ(file.outcome, Outcome::OutcomeCopy);
+    EXPECT_EQ(file.loop_end, c.loop_end);
+    ASSERT_TRUE(file.error.has_value());
+    EXPECT_EQ(file.error->side, c.error.side);
+    EXPECT_EQ(file.error->kind, c.error.kind);
+    EXPECT_FALSE(file.complete);
+    EXPECT_EQ(file.FilePosition, c.kept);
+    EXPECT_EQ(FileSize(DestPath("a.bin")), c.kept);
+    EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
+    EXPECT_EQ(log.messages.size(), 1u);
+    EXPECT_TRUE(log.jobs_ended.front().finished);
 
-  fs.write_limit = -1;
-  RunJob();
-  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
-  EXPECT_TRUE(job.FileComplete);
+    fs.write_limit = -1;
+    fs.failing_read_after_blocks = -1;
+    const JobLog next = Run(Job({source}));
+    ASSERT_EQ(next.pairs.size(), 1u);
+    EXPECT_EQ(next.pairs.front().ResumeOffset, c.kept);
+    ASSERT_EQ(next.files.size(), 1u);
+    EXPECT_TRUE(next.files.front().complete);
+    EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+  }
 }
 
-TEST_F(OutcomeTest, AFailingReadEndsTheFileInsteadOfSpinning) {
-  const std::string source = MakeSource("a.bin", 500'000);
-  SetSingleSource(source);
-  fs.failing_read_after_blocks = 3;
-  RunJob();
-  EXPECT_EQ(job.LoopEnd, engine::CopyLoopEnd::kReadFailed);
-  EXPECT_EQ(fs.blocks, 3);
-  EXPECT_FALSE(job.FileComplete);
-  EXPECT_EQ(form.Pn_File.Text(), "Not copied");
-  EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
-}
-
-TEST_F(OutcomeTest, AnItemThatWasNotCopiedIsNeverTakenForComplete) {
-  // Both names missing would have equal sizes (none); a job that ends like this must neither
-  // close the window nor forget the job.
-  form.CB_ExitOnEnd.SetTicked(true);
-  form.CB_DelSuccessSession.SetTicked(true);
-  const std::string missing = source_folder + "/missing.bin";
-  SetSingleSource(missing);
-  RunJob();
-  EXPECT_FALSE(job.FileComplete);
-  EXPECT_EQ(form.window.CloseRequestCount(), 0u);
-  EXPECT_EQ(form.Ed_Source.Text(), missing);
-  EXPECT_EQ(job.SourceList().text, missing);
-}
-
-TEST_F(OutcomeTest, AnEmptiedDestinationBoxWritesNothingAnywhere) {
-  // The box is emptied while the job runs (after its first file).
-  MakeSource("one.bin", 1000);
-  MakeSource("two.bin", 1000);
-  SetSources({"one.bin", "two.bin"});
-  struct EmptyTheBox : engine::JobObserver {
-    explicit EmptyTheBox(model::MainForm& f) : form(f) {}
-    void FileFinished(const engine::FileReport&) override { form.Ed_Destination.SetText(""); }
-    model::MainForm& form;
-  } observer(form);
-  ctx.observer = &observer;
-  RunJob();
-  EXPECT_TRUE(std::filesystem::exists(DestPath("one.bin")));
-  EXPECT_FALSE(std::filesystem::exists(DestPath("two.bin")));
-  EXPECT_FALSE(std::filesystem::exists("/two.bin"));
-  EXPECT_EQ(MessageTexts().back(), "The open error of the destination file\r");
-}
-
-TEST_F(OutcomeTest, TwoItemsNeverWriteOneDestination) {
-  // A list file may name files of one name in two subfolders; both would go to one destination.
+TEST_F(OutcomeTest, TwoItemsThatNameOneDestinationFileWriteItOnce) {
+  // A list file may name files of one name in two subfolders; both would go to one destination,
+  // the second appended to the first.
   std::filesystem::create_directory(source_folder + "/sub1");
   std::filesystem::create_directory(source_folder + "/sub2");
   const std::string first = MakeSource("sub1/x", 1000, 1);
-  MakeSource("sub2/x", 2000, 2);
-  form.CB_VerifyFiles.SetTicked(false);
-  SetSources({"sub1/x", "sub2/x"});
-  RunJob();
+  const std::string second = MakeSource("sub2/x", 2000, 2);
+  const JobLog log = Run(Job({first, second}, /*verify=*/false));
+  ASSERT_EQ(log.files.size(), 2u);
+  EXPECT_TRUE(log.files[0].complete);
+  EXPECT_EQ(log.files[1].outcome, Outcome::OutcomeDestOpenError);
+  ASSERT_TRUE(log.files[1].error.has_value());
+  EXPECT_EQ(log.files[1].error->side, Side::kDestination);
+  EXPECT_FALSE(log.files[1].complete);
+  ASSERT_EQ(log.messages.size(), 1u);
+  EXPECT_EQ(log.messages.front().item, 2);
   EXPECT_TRUE(SameContents(first, DestPath("x")));
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"The open error of the destination file\r" + DestPath("x")});
-  EXPECT_FALSE(job.FileComplete);
-}
-
-TEST_F(OutcomeTest, ADestinationThatIsASymbolicLinkIsNotFollowed) {
-  // A link planted in the destination folder must not lead the copy into a file elsewhere, nor
-  // create one there.
-  const std::string outside = dir.Path("outside.bin");
-  const std::string nowhere = dir.Path("nothing-there");
-  form.CB_VerifyFiles.SetTicked(false);
-  struct Case {
-    const char* name;
-    std::string target;
-  };
-  for (const Case& c : {Case{"a.bin", outside}, Case{"b.bin", nowhere}}) {
-    SCOPED_TRACE(c.name);
-    const std::string source = MakeSource(c.name, 5000);
-    WriteFile(outside, ReadFile(source).substr(0, 100));
-    std::filesystem::create_symlink(c.target, DestPath(c.name));
-    SetSingleSource(source);
-    RunJob();
-    EXPECT_EQ(job.FileOutcome, Outcome::OutcomeDestOpenError);
-    EXPECT_EQ(FileSize(outside), 100) << "written through a link";
-    EXPECT_FALSE(std::filesystem::exists(nowhere));
-  }
 }
 
 }  // namespace

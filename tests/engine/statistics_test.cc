@@ -1,15 +1,16 @@
-#include "engine/statistics.h"
-
+// The progress figures: when a refresh is due, the formulas of a refresh as the user reads them,
+// and the job's statistics thread at work under a clock that moves only when the test moves it.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
+#include <vector>
 
+#include "engine/copy_engine.h"
+#include "engine/display_format.h"
+#include "engine/progress.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace tarnbeck::engine {
 namespace {
@@ -17,18 +18,32 @@ namespace {
 constexpr std::int64_t kMiB = 1 << 20;
 
 TEST(StatisticsTest, ARefreshComesOnceASecondHasPassed) {
-  EXPECT_FALSE(RefreshDue(0, 0));
-  EXPECT_FALSE(RefreshDue(999, 0));
-  EXPECT_TRUE(RefreshDue(1000, 0));
-  EXPECT_FALSE(RefreshDue(2599, 1600));
-  EXPECT_TRUE(RefreshDue(2600, 1600));
+  struct Case {
+    std::int64_t elapsed_ms;
+    std::int64_t sample_time_ms;
+    bool due;
+  };
+  for (const Case c : {Case{0, 0, false}, Case{999, 0, false}, Case{1000, 0, true},
+                       Case{2599, 1600, false}, Case{2600, 1600, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.elapsed_ms << " since " << c.sample_time_ms);
+    EXPECT_EQ(RefreshDue(c.elapsed_ms, c.sample_time_ms), c.due);
+  }
+}
+
+void ExpectTexts(const FigureTexts& texts, const FigureTexts& expected) {
+  EXPECT_EQ(texts.elapsed, expected.elapsed);
+  EXPECT_EQ(texts.expected, expected.expected);
+  EXPECT_EQ(texts.current_speed, expected.current_speed);
+  EXPECT_EQ(texts.average_speed, expected.average_speed);
+  EXPECT_EQ(texts.total, expected.total);
+  EXPECT_EQ(texts.copied, expected.copied);
 }
 
 TEST(StatisticsTest, RefreshFormulas) {
   struct Case {
     const char* what;
     RefreshInput in;
-    std::string elapsed, expected, current_speed, average_speed, total, copied;
+    FigureTexts texts;
     double expected_ms;
   };
   const Case cases[] = {
@@ -43,12 +58,7 @@ TEST(StatisticsTest, RefreshFormulas) {
         .sample_time_ms = 0,
         .total = 3 * kMiB},
        // The first current speed counts the bytes present at the start; the average does not.
-       "0:00:02",
-       "0:00:08",
-       "768 kbps",
-       "256 kbps",
-       "  3.0 Mb",
-       "  1.5 Mb",
+       {"0:00:02", "0:00:08", "768 kbps", "256 kbps", "  3.0 Mb", "  1.5 Mb"},
        8000},
       {"a later refresh, 1 MiB more in 1 s",
        {.elapsed_ms = 3000,
@@ -60,12 +70,7 @@ TEST(StatisticsTest, RefreshFormulas) {
         .done_at_sample = kMiB + kMiB / 2,
         .sample_time_ms = 2000,
         .total = 3 * kMiB},
-       "0:00:03",
-       "0:00:04",
-       "1024 kbps",
-       "512 kbps",
-       "  3.0 Mb",
-       "  2.5 Mb",
+       {"0:00:03", "0:00:04", "1024 kbps", "512 kbps", "  3.0 Mb", "  2.5 Mb"},
        4000},
       {"nothing copied yet: the projection is kept",
        {.elapsed_ms = 1000,
@@ -77,12 +82,7 @@ TEST(StatisticsTest, RefreshFormulas) {
         .done_at_sample = 0,
         .sample_time_ms = 0,
         .total = 100},
-       "0:00:01",
-       "0:00:12",
-       "0 kbps",
-       "0 kbps",
-       "100.0 b",
-       "  0.0 b",
+       {"0:00:01", "0:00:12", "0 kbps", "0 kbps", "100.0 b", "  0.0 b"},
        12'345},
       {"a job whose present files are not opened yet: no negative texts",
        {.elapsed_ms = 4000,
@@ -94,13 +94,20 @@ TEST(StatisticsTest, RefreshFormulas) {
         .done_at_sample = 20 * kMiB,
         .sample_time_ms = 3000,
         .total = 100 * kMiB},
-       "0:00:04",
-       "0:00:00",
-       "0 kbps",
-       "0 kbps",
-       "100.0 Mb",
-       " 10.0 Mb",
+       {"0:00:04", "0:00:00", "0 kbps", "0 kbps", "100.0 Mb", " 10.0 Mb"},
        500},
+      {"an empty interval: speeds that are not numbers show as 0",
+       {.elapsed_ms = 0,
+        .bar_position = 0,
+        .start_bytes = 0,
+        .bytes_to_copy = 100,
+        .expected_ms = 0,
+        .done = 0,
+        .done_at_sample = 0,
+        .sample_time_ms = 0,
+        .total = 100},
+       {"0:00:00", "0:00:00", "0 kbps", "0 kbps", "100.0 b", "  0.0 b"},
+       0},
       {"a projection beyond what the fields hold",
        {.elapsed_ms = 3'600'000,
         .bar_position = 1,
@@ -111,27 +118,21 @@ TEST(StatisticsTest, RefreshFormulas) {
         .done_at_sample = 0,
         .sample_time_ms = 0,
         .total = std::int64_t{1} << 40},
-       "1:00:00",
-       "65534:59:59",
-       "0 kbps",
-       "0 kbps",
-       "1048576.0 Mb",
-       "  1.0 b",
+       {"1:00:00", "65534:59:59", "0 kbps", "0 kbps", "1048576.0 Mb", "  1.0 b"},
        3'600'000.0 * static_cast<double>(std::int64_t{1} << 40)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RefreshOutput out = Refresh(c.in, '.');
-    EXPECT_EQ(out.elapsed, c.elapsed);
-    EXPECT_EQ(out.expected, c.expected);
-    EXPECT_EQ(out.current_speed, c.current_speed);
-    EXPECT_EQ(out.average_speed, c.average_speed);
-    EXPECT_EQ(out.total, c.total);
-    EXPECT_EQ(out.copied, c.copied);
-    EXPECT_DOUBLE_EQ(out.expected_ms, c.expected_ms);
-    EXPECT_EQ(out.sample_time_ms, c.in.elapsed_ms);
-    EXPECT_EQ(out.done_at_sample, c.in.done);
+    const RefreshFigures figures = ComputeRefresh(c.in);
+    ExpectTexts(FormatFigures(figures, '.'), c.texts);
+    EXPECT_DOUBLE_EQ(figures.expected_ms, c.expected_ms);
+    EXPECT_EQ(figures.elapsed_ms, c.in.elapsed_ms);
+    EXPECT_EQ(figures.total, c.in.total);
+    EXPECT_EQ(figures.done, c.in.done);
+    EXPECT_EQ(figures.sample_time_ms, c.in.elapsed_ms);
+    EXPECT_EQ(figures.done_at_sample, c.in.done);
   }
+  EXPECT_EQ(FormatFigures(ComputeRefresh(cases[0].in), ',').copied, "  1,5 Mb");
 }
 
 // A clock that moves only when the test moves it.
@@ -141,61 +142,100 @@ class ManualClock final : public platform::Clock {
   std::atomic<std::int64_t> now{0};
 };
 
-// Wakes a waiting test on every change of the window model.
-class ChangeWaiter final : public model::ModelObserver {
- public:
-  void ControlChanged(const model::Control&) override { Wake(); }
-  void WindowChanged() override { Wake(); }
-  bool WaitUntil(const std::function<bool()>& done) {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), done);
-  }
-
- private:
-  void Wake() {
-    { std::lock_guard lock(mu_); }
-    cv_.notify_all();
-  }
-  std::mutex mu_;
-  std::condition_variable cv_;
-};
-
 class StatisticsThreadTest : public testing::EngineTest {
  protected:
-  ManualClock clock;
-  JobContext ctx_with_clock{
-      .form = form, .job = job, .texts = texts, .fs = fs, .clock = clock, .sound = sound};
+  StatisticsThreadTest() { clock = &manual_clock; }
+  ManualClock manual_clock;
 };
 
-TEST_F(StatisticsThreadTest, PassesShowTheCountersAndRefreshOnlyOnceASecondHasPassed) {
-  ChangeWaiter waiter;
-  form.SetObserver(&waiter);
-  job.SetSourceList(source_folder + "/a.bin", 1);
-  job.CopyRunning = true;
-  job.FileTotalBytes = 4 * kMiB;
-  job.FilePosition = kMiB;
-  job.FileRemainingBytes = 4 * kMiB;
-  job.JobTotalBytes = 0;
-  form.PB_File.SetMaximum(4 * kMiB);
+// The statistics thread shows the counters at every pass and refreshes the figures only once a
+// second has passed: those of the file in a job of one file, those of the job otherwise.
+TEST_F(StatisticsThreadTest, FiguresRefreshOnceASecondFromTheFileOrTheJob) {
+  struct File {
+    std::string name;
+    std::int64_t size;
+    std::int64_t present;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::int64_t hold_at_block;
+    int item;                 // the item under way at the hold
+    std::int64_t position;    // its position there
+    std::int64_t job_copied;  // the job's bytes in place there
+    FigureTexts texts;        // after one second
+    double expected_ms;
+  };
+  const Case cases[] = {
+      {"one file: 2 MiB of 4 MiB in a second",
+       {{"a.bin", 4 * kMiB, 0}},
+       2,
+       1,
+       2 * kMiB,
+       2 * kMiB,
+       {"0:00:01", "0:00:02", "2048 kbps", "2048 kbps", "  4.0 Mb", "  2.0 Mb"},
+       2000},
+      {"two files: 4 MiB of 5 MiB in place, 1 MiB of them there before",
+       // The first file moves in two blocks (its bytes, then its end); the second starts at 1 MiB.
+       {{"a.bin", kMiB, 0}, {"b.bin", 4 * kMiB, kMiB}},
+       4,
+       2,
+       3 * kMiB,
+       4 * kMiB,
+       {"0:00:01", "0:00:01", "4096 kbps", "3072 kbps", "  5.0 Mb", "  4.0 Mb"},
+       1000.0 * 4 / 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manual_clock.now = 0;
+    recorder.Clear();
+    std::vector<std::string> sources;
+    for (const File& f : c.files) {
+      sources.push_back(MakeSource(f.name, f.size));
+      testing::WriteFile(
+          DestPath(f.name),
+          testing::ReadFile(sources.back()).substr(0, static_cast<std::size_t>(f.present)));
+    }
+    HoldAtBlock(c.hold_at_block);
+    ASSERT_EQ(Start(Job(sources)), StartResult::kStarted);
+    ASSERT_TRUE(gate.WaitForArrival());
 
-  StartStatisticsThread(ctx_with_clock);
-  EXPECT_TRUE(waiter.WaitUntil(
-      [&] { return form.V_FilePercent.Text() == "25%" && form.V_JobPercent.Text() == "???"; }));
-  EXPECT_EQ(form.PB_File.Position(), kMiB);
+    // Passes show the counters; no refresh before a second has passed.
+    auto at_hold = [&c](const ProgressSnapshot& p) {
+      return p.item == c.item && p.FilePosition == c.position;
+    };
+    ASSERT_TRUE(recorder.WaitUntil([&](const testing::JobLog& log) {
+      return !log.progress.empty() && at_hold(log.progress.back());
+    }));
+    ProgressSnapshot seen = recorder.Log().progress.back();
+    EXPECT_TRUE(seen.running);
+    EXPECT_EQ(seen.item_count, static_cast<int>(c.files.size()));
+    EXPECT_EQ(seen.JobCopiedBytes, c.job_copied);
+    EXPECT_EQ(seen.refreshes, 0u);
 
-  job.FilePosition = 2 * kMiB;
-  EXPECT_TRUE(waiter.WaitUntil([&] { return form.V_FilePercent.Text() == "50%"; }));
-  EXPECT_EQ(form.V_El_Time.Text(), "") << "a refresh before a second had passed";
+    manual_clock.now = 1000;
+    ASSERT_TRUE(recorder.WaitUntil(
+        [](const testing::JobLog& log) { return log.progress.back().refreshes > 0; }));
+    seen = recorder.Log().progress.back();
+    EXPECT_EQ(seen.refreshes, 1u);
+    EXPECT_EQ(seen.figures.elapsed_ms, 1000);
+    EXPECT_DOUBLE_EQ(seen.figures.expected_ms, c.expected_ms);
+    ExpectTexts(FormatFigures(seen.figures, '.'), c.texts);
 
-  clock.now = 1000;
-  EXPECT_TRUE(waiter.WaitUntil([&] { return form.V_El_Time.Text() == "0:00:01"; }));
-  EXPECT_TRUE(waiter.WaitUntil([&] { return form.V_IsCopied.Text() == "  2.0 Mb"; }));
-  EXPECT_EQ(form.V_Es_Time.Text(), "0:00:02");
-  EXPECT_EQ(form.V_TotalSize.Text(), "  4.0 Mb");
+    // The clock stands still: the passes go on, the figures stay.
+    const std::size_t passes = recorder.Log().progress.size();
+    ASSERT_TRUE(recorder.WaitUntil(
+        [passes](const testing::JobLog& log) { return log.progress.size() >= passes + 3; }));
+    EXPECT_EQ(recorder.Log().progress.back().refreshes, 1u);
+    EXPECT_EQ(engine.Progress().refreshes, 1u);
 
-  StopStatisticsThread(ctx_with_clock);
-  EXPECT_FALSE(job.StatisticsThread.joinable());
-  form.SetObserver(nullptr);
+    gate.Release();
+    ASSERT_TRUE(WaitForEnd());
+    testing::ExpectKeepsTheEventContract(recorder.Log());
+    for (const std::string& source : sources) {
+      EXPECT_TRUE(testing::SameContents(source, DestPath(source.substr(source.rfind('/') + 1))));
+    }
+  }
 }
 
 }  // namespace

@@ -174,45 +174,6 @@ TEST_F(MainFormTest, ControlsAreBuiltInTableOrder) {
   EXPECT_EQ(form_.Find("NoSuchControl"), nullptr);
 }
 
-TEST_F(MainFormTest, EveryMemberIsTheControlOfItsName) {
-#define MEMBER(m) std::pair<const Control*, std::string_view>(&form_.m, #m)
-  const std::pair<const Control*, std::string_view> members[] = {
-      MEMBER(Ed_Source),      MEMBER(Ed_Destination),
-      MEMBER(BtSource),       MEMBER(BtDestination),
-      MEMBER(Pn_File),        MEMBER(PB_File),
-      MEMBER(BtStrt),         MEMBER(BtExit),
-      MEMBER(F_Destination),  MEMBER(F_Source),
-      MEMBER(Pn_Author),      MEMBER(GB_Sound),
-      MEMBER(Pn_SoundIn),     MEMBER(Ed_Sound),
-      MEMBER(BtSound),        MEMBER(BtPlay),
-      MEMBER(V_FilePercent),  MEMBER(GB_Language),
-      MEMBER(Pn_LanguageIn),  MEMBER(Cmb_Language),
-      MEMBER(Pn_Job),         MEMBER(PB_Job),
-      MEMBER(V_JobPercent),   MEMBER(F_Author),
-      MEMBER(F_Mail),         MEMBER(Pn_Options),
-      MEMBER(Pn_Times),       MEMBER(Pn_Speeds),
-      MEMBER(Pn_Sizes),       MEMBER(Pn_OptionsIn),
-      MEMBER(CB_SaveSession), MEMBER(CB_DelSuccessSession),
-      MEMBER(CB_VerifyFiles), MEMBER(CB_ExitOnEnd),
-      MEMBER(Pn_TimesIn),     MEMBER(F_El_Time),
-      MEMBER(F_Es_Time),      MEMBER(V_El_Time),
-      MEMBER(V_Es_Time),      MEMBER(Pn_SpeedsIn),
-      MEMBER(F_AverSpeed),    MEMBER(F_CurrentSpeed),
-      MEMBER(V_CurrentSpeed), MEMBER(V_AverSpeed),
-      MEMBER(Pn_SizesIn),     MEMBER(F_TotalSize),
-      MEMBER(F_IsCopied),     MEMBER(V_IsCopied),
-      MEMBER(V_TotalSize),
-  };
-#undef MEMBER
-  std::set<const Control*> distinct;
-  for (const auto& [control, name] : members) {
-    EXPECT_EQ(control, form_.Find(name)) << name;
-    EXPECT_EQ(control->name(), name);
-    distinct.insert(control);
-  }
-  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kControlCount));
-}
-
 TEST_F(MainFormTest, BuiltStateIsTheTables) {
   int ticked = 0;
   for (const Control* control : form_.Controls()) {

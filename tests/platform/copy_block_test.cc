@@ -89,7 +89,7 @@ LoopEnd CopyUntilEnd(File& source, File& destination) {
   for (;;) {
     end.last = SystemFileSystem().CopyBlock(source, destination, buffer);
     end.written += end.last.written;
-    if (end.last.read_failed || end.last.read == 0 || end.last.written < end.last.read) return end;
+    if (end.last.failure || end.last.read == 0 || end.last.written < end.last.read) return end;
     EXPECT_LE(end.last.read, static_cast<std::int64_t>(kBlock));
   }
 }
@@ -131,7 +131,7 @@ TEST(CopyBlockTest, CopiesAndResumesByteExact) {
       OpenPair files = OpenForCopy(source, destination, row.resume_at, way);
       ASSERT_TRUE(files.source && files.destination);
       const LoopEnd end = CopyUntilEnd(*files.source, *files.destination);
-      EXPECT_FALSE(end.last.read_failed);
+      EXPECT_FALSE(end.last.failure);
       EXPECT_EQ(end.last.read, 0);
       EXPECT_EQ(end.written, row.size - row.resume_at);
       EXPECT_TRUE(SameContents(source, destination));
@@ -250,7 +250,10 @@ TEST(CopyBlockTest, AFullDeviceEndsTheCopyWithAShortBlockAndKeepsAPrefix) {
     OpenPair files = OpenForCopy(source, destination, row.resume_at, row.way);
     ASSERT_TRUE(files.source && files.destination);
     const LoopEnd end = CopyUntilEnd(*files.source, *files.destination);
-    EXPECT_FALSE(end.last.read_failed);
+    // The block that fell short says why: the destination's device is full.
+    ASSERT_TRUE(end.last.failure);
+    EXPECT_FALSE(end.last.failure->source);
+    EXPECT_EQ(end.last.failure->kind, ErrorKind::kDiskFull);
     EXPECT_GT(end.last.read, 0);
     EXPECT_LT(end.last.written, end.last.read);
     EXPECT_GT(end.written, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -61,14 +62,20 @@ TEST(LocaleTest, DecimalSeparatorComesFromTheEnvironmentAndLeavesTheProcessLocal
   }
 }
 
-TEST(ClockTest, NeverGoesBack) {
+// The clock counts milliseconds of the machine's monotonic time: 30 ms of steady time are 30 of
+// its milliseconds (give or take one at either end), never seconds or microseconds.
+TEST(ClockTest, CountsMillisecondsOfMonotonicTime) {
   const Clock& clock = SystemClock();
-  std::int64_t previous = clock.NowMs();
-  for (int i = 0; i < 1000; ++i) {
-    const std::int64_t now = clock.NowMs();
-    ASSERT_GE(now, previous);
-    previous = now;
+  const auto steady_start = std::chrono::steady_clock::now();
+  const std::int64_t start = clock.NowMs();
+  while (std::chrono::steady_clock::now() - steady_start < std::chrono::milliseconds(30)) {
   }
+  const std::int64_t elapsed = clock.NowMs() - start;
+  const auto steady_elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - steady_start)
+                                  .count();
+  EXPECT_GE(elapsed, 29);
+  EXPECT_LE(elapsed, steady_elapsed + 1);
 }
 
 TEST(InterruptRequestsTest, ASignalBecomesARequestThatIsCollectedOnce) {

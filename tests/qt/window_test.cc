@@ -27,20 +27,18 @@
 #include <span>
 #include <thread>
 
-#include "engine/job_context.h"
-#include "engine/job_control.h"
-#include "engine/job_state.h"
 #include "engine/source_list.h"
-#include "engine/texts.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/sound_player.h"
-#include "settings/app_context.h"
+#include "settings/texts.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "ui/app_context.h"
 #include "ui/build.h"
 #include "ui/handlers.h"
+#include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/dialog_service.h"
@@ -74,14 +72,13 @@ struct Program {
     qt_dialogs.SetOwner(&window);
     window.HoldWhileDialogOpen(qt_dialogs);
     window.SetCloseHandler([this] {
-      ++closes;
-      ui::CloseMainWindow(ui);
+      const bool closing = ui::CloseMainWindow(ui);
+      if (closing) ++closes;
+      return closing;
     });
     ui::BuildMainWindow(ui, {});
     window.show();
   }
-  // Ends a job still running (a test that failed midway), while everything it uses is alive.
-  ~Program() { engine::EndRunningJob(ctx); }
 
   template <typename T = QWidget>
   T* Find(const char* name) {
@@ -97,8 +94,8 @@ struct Program {
 
   // Takes `dialog_result` as the source browse button takes the file dialog's answer.
   void ChooseSources(const std::string& dialog_result) {
-    const ui::DialogSourceList chosen = ui::SourceListFromDialog(dialog_result);
-    job.SetSourceList(chosen.text, chosen.count);
+    const engine::SourceListText chosen = ui::SourceListFromDialog(dialog_result);
+    app.sources.Set(chosen.text, chosen.count);
     form.Ed_Source.SetText(engine::FormatSourceBox(chosen.text, chosen.count));
   }
 
@@ -109,22 +106,22 @@ struct Program {
   model::MainForm form{dialogs_kind == Dialogs::kReal
                            ? static_cast<model::DialogService&>(qt_dialogs)
                            : static_cast<model::DialogService&>(dialogs)};
-  engine::Texts texts;
+  settings::Texts texts;
   platform::SilentSoundPlayer sound;
   PacedFileSystem fs;
   MainWindow window{form};
-  engine::JobState job;  // destroyed first: its threads use everything above
-  engine::JobContext ctx{.form = form,
-                         .job = job,
-                         .texts = texts,
-                         .fs = fs,
-                         .clock = platform::SystemClock(),
-                         .sound = sound};
-  settings::AppContext app{.engine = ctx,
-                           .settings_path = dir.Path("tarnbeck.ini"),
-                           .language_folders = {TARNBECK_LANG_DIR}};
+  ui::AppContext app{.form = form,
+                     .texts = texts,
+                     .fs = fs,
+                     .clock = platform::SystemClock(),
+                     .sound = sound,
+                     .settings_path = dir.Path("tarnbeck.ini"),
+                     .language_folders = {TARNBECK_LANG_DIR}};
+  // Destroyed (a job still running stopped) before everything its job uses.
+  ui::JobPresenter job{app};
   std::vector<std::string> opened_urls;
   ui::UiContext ui{.app = app,
+                   .job = job,
                    .fallback_folder = dir.path(),
                    .open_url = [this](const std::string& url) { opened_urls.push_back(url); }};
   int closes = 0;
@@ -251,11 +248,11 @@ class WindowTest : public QObject {
     testing::WriteRandomFile(source, 10);
     auto* edit = p.Find<QLineEdit>("Ed_Source");
     QTest::keyClicks(edit, QString::fromStdString(source) + "x");
-    QCOMPARE(p.job.SourceList().text, source + "x");  // typed: the typing rule ran
+    QCOMPARE(p.app.sources.Get().text, source + "x");  // typed: the typing rule ran
     QVERIFY(!p.form.BtStrt.Enabled());
     QTest::keyClick(edit, Qt::Key_Backspace);  // an edit, not a typed character
     QCOMPARE(p.form.Ed_Source.Text(), source);
-    QCOMPARE(p.job.SourceList().text, source + "x");
+    QCOMPARE(p.app.sources.Get().text, source + "x");
     QTRY_VERIFY(p.Find<QPushButton>("BtStrt")->isEnabled());
   }
 
@@ -278,7 +275,7 @@ class WindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(testing::FileSize(destination) == size, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(
         p.Find<QLabel>("Pn_File")->text() ==
-            QString::fromStdString(p.texts.Get(engine::LanguageText::F_SuccessSession)),
+            QString::fromStdString(p.texts.Get(settings::LanguageText::F_SuccessSession)),
         60000);
     QTRY_COMPARE(start->text(), QStringLiteral("Пуск"));
     QVERIFY(p.Find<QPushButton>("BtSource")->isEnabled());
@@ -298,8 +295,8 @@ class WindowTest : public QObject {
     const std::string folder = p.dir.Path("stick");
     QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
     const std::string destination = folder + "/film.mkv";
-    // 128 blocks of 10 ms: the figures, refreshed once a second, show before the end.
-    p.fs.block_pause_us = 10000;
+    // 9 transfers of 300 ms: the figures, refreshed once a second, show before the end.
+    p.fs.block_pause_us = 300'000;
 
     QVERIFY(p.TypeJob(source, folder));
     auto* start = p.Find<QPushButton>("BtStrt");
@@ -318,7 +315,7 @@ class WindowTest : public QObject {
     auto* status = p.Find<QLabel>("Pn_File");
     QTRY_COMPARE(start->text(), QStringLiteral("Пуск"));
     QTRY_COMPARE(status->text(),
-                 QString::fromStdString(p.texts.Get(engine::LanguageText::F_AbortSession)));
+                 QString::fromStdString(p.texts.Get(settings::LanguageText::F_AbortSession)));
     QTRY_COMPARE(status->palette().color(QPalette::Window), QColor(Qt::red));
     QVERIFY(status->autoFillBackground());
     const std::int64_t kept = testing::FileSize(destination);
@@ -329,7 +326,7 @@ class WindowTest : public QObject {
     QVERIFY(start->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(status->text() == QString::fromStdString(p.texts.Get(
-                                                   engine::LanguageText::F_SuccessSession)),
+                                                   settings::LanguageText::F_SuccessSession)),
                              60000);
     QTRY_COMPARE(status->palette().color(QPalette::Window), QColor(Qt::green));
     QVERIFY(testing::SameContents(source, destination));
@@ -358,7 +355,7 @@ class WindowTest : public QObject {
     QTRY_VERIFY(!p.dialogs.Messages().empty());
     const std::string asked = p.dialogs.Messages().front().text;
     const std::string english(
-        engine::kEnglishMessages[static_cast<std::size_t>(engine::Message::Msg_DestDir)]);
+        settings::kEnglishMessages[static_cast<std::size_t>(settings::Message::Msg_DestDir)]);
     QVERIFY2(asked.starts_with(english), asked.c_str());
   }
 
@@ -469,8 +466,7 @@ class WindowTest : public QObject {
           if (box == nullptr) return;
           answer.stop();
           act();
-          held_while_asked =
-              p.window.isVisible() && p.job.CopyWorker.joinable() && !p.job.WorkerEnded.IsSet();
+          held_while_asked = p.window.isVisible() && p.job.JobActive();
           box->button(QMessageBox::Ok)->click();
         });
         answer.start(5);
@@ -480,58 +476,52 @@ class WindowTest : public QObject {
       }
 
       QTRY_VERIFY(acted);
-      // The worker has ended, and nothing holds the files.
-      QTRY_VERIFY(!p.job.CopyWorker.joinable() || p.job.WorkerEnded.IsSet());
+      // The job has ended.
+      QTRY_VERIFY(!p.job.JobActive());
       if (closing) {
         QTRY_VERIFY(!p.window.isVisible());
         QCOMPARE(p.closes, 1);
       } else {
         QTRY_COMPARE(start->text(), QStringLiteral("Пуск"));
       }
-      QTRY_VERIFY(p.job.SourceHandle == nullptr && p.job.DestHandle == nullptr);
       if (asking) QVERIFY(held_while_asked);
       const std::string copied = stick + "/big.bin";
       if (QFile::exists(QString::fromStdString(copied))) {
         QVERIFY(testing::IsPrefixOf(copied, folder + "/big.bin"));
+        // Nothing holds the file any more: it can be taken for writing.
+        QVERIFY(platform::SystemFileSystem().OpenDestination(copied).ok());
       }
     }
   }
 
-  // Stop waits for the worker while serving the window's events: a second click (a double click
-  // on Stop) and the close box can arrive inside that wait. The click does nothing; the close
-  // waits until the Stop is done, then closes and saves.
-  void aClickAndACloseInsideTheStopsWaitAreSafe() {
+  // Stop asks the job to stop and returns at once; on a slow stick the job ends only after the
+  // block under way. A second click (a double click on Stop) in that time does nothing, and the
+  // close box waits for the job to end, then closes and saves. The window stays live throughout.
+  void aClickAndACloseWhileAStopEndsAreSafe() {
     program_.reset();
     Program p(Dialogs::kReal);
     const std::string source = p.dir.Path("film.mkv");
-    testing::WriteRandomFile(source, 2 * 1024 * 1024);
+    testing::WriteRandomFile(source, 8 * 1024 * 1024);
     const std::string folder = p.dir.Path("stick");
     QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
-    p.fs.block_pause_us = 300'000;  // a stick so slow that Stop waits for a block to end
+    p.fs.block_pause_us = 300'000;  // a stick so slow that a stop waits for a block to end
     QVERIFY(p.TypeJob(source, folder));
     auto* start = p.Find<QPushButton>("BtStrt");
     QTest::mouseClick(start, Qt::LeftButton);
     QTRY_VERIFY(testing::FileSize(folder + "/film.mkv") > 0);
 
-    bool arrived = false;
-    QTimer inside;
-    connect(&inside, &QTimer::timeout, [&] {
-      if (p.job.WaitingForWorker == 0) return;
-      inside.stop();
-      arrived = true;
-      start->click();
-      p.window.close();
-      QVERIFY(p.window.isVisible());  // held until the Stop is done
-    });
-    inside.start(5);
-    start->click();  // Stop: returns once the worker has ended
-    QVERIFY(arrived);
-    QVERIFY(!p.job.CopyWorker.joinable());
+    start->click();  // Stop: returns before the job has ended
+    QVERIFY(p.job.JobActive());
+    QCOMPARE(p.form.BtStrt.Text(), "Пуск");  // the model at once, the widget at its refresh
+    start->click();                          // inside the stop: nothing
+    p.window.close();
+    QVERIFY(p.window.isVisible());  // put off until the job has ended
     QCOMPARE(p.closes, 0);
     QTRY_VERIFY(!p.window.isVisible());
     QCOMPARE(p.closes, 1);
-    QVERIFY(!p.job.CopyWorker.joinable());  // the click inside started nothing
+    QVERIFY(!p.job.JobActive());  // the click inside started nothing
     QVERIFY(testing::IsPrefixOf(folder + "/film.mkv", source));
+    QVERIFY(testing::FileSize(folder + "/film.mkv") < 8 * 1024 * 1024);
     QVERIFY(platform::SystemFileSystem().FileExists(p.dir.Path("tarnbeck.ini")));
   }
 

@@ -1,6 +1,6 @@
 // The INI text of the settings and language files: reading values, writing one key without
 // touching any other byte, values that round-trip whatever they hold, Windows-1251 files, and the
-// UTF-8 checks and code page under them.
+// UTF-8 checks, character counts and code page under them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +128,33 @@ TEST(TextEncodingTest, EveryWindows1251ByteBecomesOneDistinctCharacter) {
     EXPECT_TRUE(IsValidUtf8(utf8)) << byte;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), utf8), 0) << byte;
     seen.push_back(utf8);
+  }
+}
+
+TEST(TextEncodingTest, CharactersAreCountedAndCutWhole) {
+  struct Row {
+    std::string_view text;
+    std::size_t characters;
+    std::size_t cut_after;
+    std::string_view cut;
+  };
+  const Row rows[] = {
+      {"", 0, 0, ""},
+      {"abc", 3, 0, ""},
+      {"abc", 3, 2, "ab"},
+      {"abc", 3, 3, "abc"},
+      {"abc", 3, 10, "abc"},
+      // Characters of two, three and four bytes, and control characters.
+      {"жёлтый", 6, 2, "жё"},
+      {"a€b", 3, 2, "a€"},
+      {"😀x😀", 3, 1, "😀"},
+      {"😀x😀", 3, 2, "😀x"},
+      {"я\r\nя", 4, 3, "я\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + " / " + std::to_string(row.cut_after));
+    EXPECT_EQ(Utf8CharacterCount(row.text), row.characters);
+    EXPECT_EQ(CutToCharacters(std::string(row.text), row.cut_after), row.cut);
   }
 }
 

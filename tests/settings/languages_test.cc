@@ -1,126 +1,206 @@
-// Languages with real language files: captions, language texts, message tables, switching.
+// Language files through real files: finding a language's file, the values it gives, and the
+// message table of a language name.
 #include "settings/languages.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "tests/settings/settings_fixture.h"
+#include "platform/long_path.h"
+#include "settings/text_encoding.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
 namespace {
 
-using engine::LanguageText;
-using engine::Message;
-using settings::ApplyLanguage;
+using settings::FindLanguageFile;
+using settings::LanguageText;
+using settings::Message;
+using settings::ReadLanguageFile;
+using Values = std::vector<std::pair<std::string_view, std::string>>;
 
-class LanguagesTest : public SettingsTest {};
+class LanguagesTest : public ::testing::Test {
+ protected:
+  LanguagesTest() {
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(second_folder);
+  }
+  // The program's language file `name` in `folder`; returns its path.
+  std::string InstallProgramFile(const std::string& name) {
+    const std::string path = folder + "/" + name;
+    std::filesystem::copy_file(std::string(TARNBECK_LANG_DIR) + "/" + name, path);
+    return path;
+  }
+  // The values of the file at `path` for section `name`, which must be readable.
+  Values Read(const std::string& path, std::string_view name) {
+    const std::optional<Values> values = ReadLanguageFile(fs, path, name);
+    EXPECT_TRUE(values.has_value()) << path;
+    return values.value_or(Values{});
+  }
 
-TEST_F(LanguagesTest, EnglishCaptionsAndMessagesFromTheProgramsFile) {
-  InstallLanguageFiles();
-  ApplyLanguage(app, "English");
-  EXPECT_EQ(form.F_Source.Text(), "From:");
-  EXPECT_EQ(form.GB_Sound.Text(), " Notification sound ");
-  EXPECT_EQ(form.BtExit.Text(), "Exit");
-  EXPECT_EQ(form.BtStrt.Text(), "Start");
-  EXPECT_EQ(program_texts.Get(LanguageText::BtStrt_Stop), "Stop");
-  EXPECT_EQ(program_texts.Get(LanguageText::F_SuccessSession), "Copy complete");
-  EXPECT_EQ(program_texts.Get(Message::Msg_NoSpace), "Not free space on destination disk");
+  TempDir dir;
+  const platform::FileSystem& fs = platform::SystemFileSystem();
+  std::string folder = dir.Path("lang");
+  std::string second_folder = dir.Path("more");
+};
 
-  ApplyLanguage(app, "Русский");
-  EXPECT_EQ(form.F_Source.Text(), "Откуда:");
-  EXPECT_EQ(form.GB_Sound.Text(), " Звуковое оповещение ");
-  EXPECT_EQ(form.BtStrt.Text(), "Пуск");
-  EXPECT_EQ(program_texts.Get(Message::Msg_NoSpace), "Нет места на диске-приемнике");
-}
-
-TEST_F(LanguagesTest, NamesMatchWithoutRegardToLetterCase) {
-  InstallLanguageFiles();
-  ApplyLanguage(app, "english");
-  EXPECT_EQ(form.F_Source.Text(), "From:");
-  EXPECT_EQ(program_texts.Get(Message::Msg_And), "and ");
-  ApplyLanguage(app, "РУССКИЙ");
-  EXPECT_EQ(form.F_Source.Text(), "Откуда:");
-  EXPECT_EQ(program_texts.Get(Message::Msg_And), "и ");
-}
-
-TEST_F(LanguagesTest, AThirdLanguageBringsItsCaptionsAndTheRussianMessages) {
-  WriteFile(language_folder + "/Deutsch.lng",
-            "[Deutsch]\nF_Source=Von:\nBtStrt_Start=Los\nBtExit=Ende\n");
-  ApplyLanguage(app, "Deutsch");
-  EXPECT_EQ(form.F_Source.Text(), "Von:");
-  EXPECT_EQ(form.BtExit.Text(), "Ende");
-  EXPECT_EQ(form.BtStrt.Text(), "Los");
-  EXPECT_EQ(form.F_Destination.Text(), "Куда:") << "a missing key keeps its caption";
-  EXPECT_EQ(program_texts.Get(Message::Msg_Files), "Файлы ");
-}
-
-TEST_F(LanguagesTest, WithoutAFileNothingChanges) {
-  InstallLanguageFiles();
-  ApplyLanguage(app, "English");
-  std::filesystem::remove(language_folder + "/Русский.lng");
-  for (const char* name : {"Русский", ""}) {
-    SCOPED_TRACE(name);
-    ApplyLanguage(app, name);
-    EXPECT_EQ(form.F_Source.Text(), "From:");
-    EXPECT_EQ(program_texts.Get(Message::Msg_And), "and ");
+TEST_F(LanguagesTest, AFileIsFoundWithoutRegardToLetterCase) {
+  const std::string english = InstallProgramFile("English.lng");
+  const std::string russian = InstallProgramFile("Русский.lng");
+  const std::string other = second_folder + "/deutsch.LNG";
+  WriteFile(other, "[Deutsch]\n");
+  std::filesystem::create_directory(folder + "/Folder.lng");  // a folder is no language file
+  struct Case {
+    std::string name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"English", english}, {"english", english},
+      {"ENGLISH", english}, {"Русский", russian},
+      {"РУССКИЙ", russian}, {"русский", russian},
+      {"Deutsch", other},   {"Français", ""},
+      {"Folder", ""},       {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindLanguageFile(fs, {folder, dir.Path("missing"), second_folder}, c.name), c.path);
   }
 }
 
-TEST_F(LanguagesTest, AMissingLanguageTextKeepsItsValue) {
-  WriteFile(language_folder + "/One.lng", "[One]\nBtStrt_Start=Go\n");
-  WriteFile(language_folder + "/Two.lng", "[Two]\nBtExit=Quit\n");
-  ApplyLanguage(app, "Two");
-  EXPECT_EQ(form.BtStrt.Text(), "") << "no Start text yet";
-  ApplyLanguage(app, "One");
-  ApplyLanguage(app, "Two");
-  EXPECT_EQ(form.BtStrt.Text(), "Go");
+TEST_F(LanguagesTest, TheFirstFolderWithAFileWins) {
+  const std::string first = InstallProgramFile("English.lng");
+  WriteFile(second_folder + "/English.lng", "[English]\nBtExit=Quit\n");
+  EXPECT_EQ(FindLanguageFile(fs, {folder, second_folder}, "English"), first);
+  EXPECT_EQ(FindLanguageFile(fs, {second_folder, folder}, "English"),
+            second_folder + "/English.lng");
+  EXPECT_EQ(FindLanguageFile(fs, {}, "English"), "");
 }
 
-TEST_F(LanguagesTest, AWindows1251LanguageFileIsRead) {
+TEST_F(LanguagesTest, TheProgramsEnglishFileGivesEveryKeyInOrder) {
+  const Values values = Read(InstallProgramFile("English.lng"), "English");
+  const Values expected = {
+      {"F_Source", "From:"},
+      {"F_Destination", "To:"},
+      {"F_El_Time", "Elapsed:"},
+      {"F_Es_Time", "Expected:"},
+      {"F_CurrentSpeed", "Current speed:"},
+      {"F_AverSpeed", "Average speed:"},
+      {"F_IsCopied", "Copied:"},
+      {"F_TotalSize", "Total size:"},
+      {"F_SuccessSession", "Copy complete"},
+      {"F_AbortSession", "Copy not complete"},
+      {"GB_Sound", " Notification sound "},
+      {"CB_SaveSession", "Save an unfinished job"},
+      {"CB_DelSuccessSession", "Forget a completed job"},
+      {"CB_VerifyFiles", "Check files before continuing"},
+      {"CB_ExitOnEnd", "Exit when done"},
+      {"BtStrt_Start", "Start"},
+      {"BtStrt_Stop", "Stop"},
+      {"BtExit", "Exit"},
+  };
+  EXPECT_EQ(values, expected);
+}
+
+TEST_F(LanguagesTest, ASectionIsMatchedWithoutRegardToLetterCase) {
+  const std::string russian = InstallProgramFile("Русский.lng");
+  for (const char* name : {"Русский", "РУССКИЙ"}) {
+    SCOPED_TRACE(name);
+    const Values values = Read(russian, name);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front(), (std::pair<std::string_view, std::string>{"F_Source", "Откуда:"}));
+  }
+}
+
+TEST_F(LanguagesTest, OnlyTheKeysOfItsOwnSectionThatTheFileHoldsAreGiven) {
+  const std::string path = folder + "/Deutsch.lng";
+  WriteFile(path,
+            "[Deutsch]\nBtExit=Ende\nF_Source=Von:\nUnknown=x\nBtStrt_Start=Los\n"
+            "[English]\nF_Destination=To:\n");
+  EXPECT_EQ(Read(path, "Deutsch"),
+            (Values{{"F_Source", "Von:"}, {"BtStrt_Start", "Los"}, {"BtExit", "Ende"}}));
+  EXPECT_EQ(Read(path, "Français"), Values{});
+}
+
+TEST_F(LanguagesTest, AValueIsCutAfter2047Characters) {
+  const std::string path = folder + "/Long.lng";
+  const std::string cyrillic_2047 = [] {
+    std::string text;
+    for (int i = 0; i < 2047; ++i) text += "ж";
+    return text;
+  }();
+  WriteFile(path, "[Long]\nF_Source=" + cyrillic_2047 + "ёлка\nF_Destination=" + cyrillic_2047 +
+                      "\nBtExit=" + std::string(3000, 'x') + "\n");
+  EXPECT_EQ(Read(path, "Long"), (Values{{"F_Source", cyrillic_2047},
+                                        {"F_Destination", cyrillic_2047},
+                                        {"BtExit", std::string(2047, 'x')}}));
+}
+
+TEST_F(LanguagesTest, AWindows1251FileIsRead) {
   // "[Русский]\r\nF_Source=Откуда?\r\n" in Windows-1251.
-  WriteFile(language_folder + "/Русский.lng",
-            "[\xD0\xF3\xF1\xF1\xEA\xE8\xE9]\r\nF_Source=\xCE\xF2\xEA\xF3\xE4\xE0?\r\n");
-  ApplyLanguage(app, "Русский");
-  EXPECT_EQ(form.F_Source.Text(), "Откуда?");
+  const std::string path = folder + "/Русский.lng";
+  WriteFile(path, "[\xD0\xF3\xF1\xF1\xEA\xE8\xE9]\r\nF_Source=\xCE\xF2\xEA\xF3\xE4\xE0?\r\n");
+  EXPECT_EQ(Read(path, "Русский"), (Values{{"F_Source", "Откуда?"}}));
 }
 
-TEST_F(LanguagesTest, ASwitchDuringAJobTakesEffectAtOnce) {
-  InstallLanguageFiles();
-  ApplyLanguage(app, "Русский");
-  job.CopyRunning = true;
-  form.Cmb_Language.Pick(1);  // the list's handler is wired by the window; here by hand:
-  settings::LanguageChanged(app);
-  EXPECT_EQ(app.CurrentLanguage, "English");
-  EXPECT_EQ(form.BtStrt.Text(), "Stop");
-  job.CopyRunning = false;
-  form.Cmb_Language.Pick(0);
-  settings::LanguageChanged(app);
-  EXPECT_EQ(form.BtStrt.Text(), "Пуск");
+TEST_F(LanguagesTest, AFileThatCannotBeReadGivesNothing) {
+  EXPECT_FALSE(ReadLanguageFile(fs, folder + "/Missing.lng", "Missing").has_value());
+  EXPECT_FALSE(ReadLanguageFile(fs, folder, "lang").has_value()) << "a folder";
 }
 
-TEST_F(LanguagesTest, AThreadReadingTextsWhileTheLanguageChangesGetsWholeTexts) {
-  InstallLanguageFiles();
-  std::atomic<bool> done{false};
-  std::atomic<int> torn{0};
-  std::thread reader([&] {
-    while (!done) {
-      const std::string text = program_texts.Get(Message::Msg_DirCreateError);
-      if (text != "" && text != "Cannot create directory" && text != "Не могу создать папку") {
-        ++torn;
-      }
-      const std::string stop = program_texts.Get(LanguageText::BtStrt_Stop);
-      if (stop != "" && stop != "Stop" && stop != "Стоп") ++torn;
-    }
-  });
-  for (int i = 0; i < 300; ++i) ApplyLanguage(app, i % 2 == 0 ? "English" : "Русский");
-  done = true;
-  reader.join();
-  EXPECT_EQ(torn, 0);
+TEST(LanguageFoldersTest, TheProgramsFolderThenTheInstalledLanguageFolder) {
+  const platform::FileSystem& fs = platform::SystemFileSystem();
+  const std::string folder = platform::FolderOf(fs.ExecutablePath());
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(settings::LanguageFolders(fs),
+            (std::vector<std::string>{folder, folder + "/../share/tarnbeck/lang"}));
+}
+
+TEST(LanguageTextOfKeyTest, OnlyTheFourLanguageTextsAreNoControls) {
+  struct Case {
+    std::string_view key;
+    std::optional<LanguageText> text;
+  };
+  const Case cases[] = {
+      {"BtStrt_Start", LanguageText::BtStrt_Start},
+      {"BtStrt_Stop", LanguageText::BtStrt_Stop},
+      {"F_SuccessSession", LanguageText::F_SuccessSession},
+      {"F_AbortSession", LanguageText::F_AbortSession},
+      {"F_Source", std::nullopt},
+      {"BtExit", std::nullopt},
+      {"btstrt_start", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key));
+    EXPECT_EQ(settings::LanguageTextOfKey(c.key), c.text);
+  }
+  int language_texts = 0;
+  for (const std::string_view key : settings::kLanguageKeys) {
+    if (settings::LanguageTextOfKey(key)) ++language_texts;
+  }
+  EXPECT_EQ(language_texts, 4);
+}
+
+TEST(UseMessagesOfTest, EnglishInAnyLetterCaseElseRussian) {
+  struct Case {
+    std::string_view name;
+    std::string_view and_text;
+  };
+  const Case cases[] = {
+      {"English", "and "}, {"english", "and "}, {"ENGLISH", "and "}, {"Русский", "и "},
+      {"Deutsch", "и "},   {"", "и "},          {"English ", "и "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    settings::Texts texts;
+    settings::UseMessagesOf(texts, c.name);
+    EXPECT_EQ(texts.Get(Message::Msg_And), c.and_text);
+  }
 }
 
 }  // namespace

@@ -1,106 +1,206 @@
-// The settings file through real files: what a close writes and what the next start reads back.
+// The settings file's values through real files: what a write leaves in the file, what a read
+// takes from it, which files are left alone, and where the file is.
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
-#include "engine/source_list.h"
-#include "settings/ini_document.h"
-#include "tests/settings/settings_fixture.h"
+#include "platform/file_system.h"
+#include "tests/platform/tmpfs_mount.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
 namespace {
 
-using settings::LoadSettings;
-using settings::SaveSettings;
+using settings::ReadSettings;
+using settings::SettingsValues;
+using settings::WriteSettings;
 
-class SettingsFileTest : public SettingsTest {
- protected:
-  std::atomic<bool> at_block{false};
+// The fields of the values, for comparing and printing them whole.
+auto Fields(const SettingsValues& v) {
+  return std::tie(v.Source, v.Destination, v.Language, v.Sound, v.SaveNotComplete, v.DeleteComplete,
+                  v.Verify, v.ExitOnEnd);
+}
+
+// Values that differ from the built-in ones in every field.
+SettingsValues OtherValues() {
+  return SettingsValues{.Source = "/given/source",
+                        .Destination = "/given/dest",
+                        .Language = "Given",
+                        .Sound = "/given/sound.wav",
+                        .SaveNotComplete = false,
+                        .DeleteComplete = false,
+                        .Verify = false,
+                        .ExitOnEnd = false};
+}
+
+// Makes the tmpfs mounted on `folder` read-only; false when it cannot be done here.
+bool RemountReadOnly(const std::string& folder) {
+  return std::system(("mount -o remount,ro '" + folder + "' 2>&1").c_str()) == 0;
+}
+
+// A file whose reading fails, as a file without read permission does for a user (the tests run
+// as root, which reads every file).
+class UnreadableFile final : public platform::FileSystemWrapper {
+ public:
+  explicit UnreadableFile(std::string path)
+      : FileSystemWrapper(platform::SystemFileSystem()), path_(std::move(path)) {}
+  platform::Result<std::string> ReadWholeFile(const std::string& path,
+                                              std::int64_t max_bytes) const override {
+    if (path == path_) {
+      return platform::Status::Error(platform::ErrorKind::kAccessDenied, "read '" + path + "'");
+    }
+    return target().ReadWholeFile(path, max_bytes);
+  }
+
+ private:
+  std::string path_;
 };
 
-TEST_F(SettingsFileTest, AFirstCloseWritesEveryKeyWithTheBuiltInValues) {
-  LoadSettings(app);  // no file: nothing changes
-  SaveSettings(app);
-  EXPECT_EQ(ReadFile(settings_path),
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  const platform::FileSystem& fs = platform::SystemFileSystem();
+  std::string path = dir.Path("tarnbeck.ini");
+};
+
+TEST_F(SettingsFileTest, TheBuiltInValuesAreWrittenAsEveryKey) {
+  ASSERT_TRUE(WriteSettings(fs, path, SettingsValues{}).ok());
+  EXPECT_EQ(ReadFile(path),
             "[Files]\nSource=\nDestination=\n"
             "[Options]\nLanguage=Русский\nSound=\nSaveNotComplete=1\nDeleteComplete=1\n"
             "Verify=1\nExitOnEnd=1\n");
 }
 
-TEST_F(SettingsFileTest, AJobAndTheOptionsComeBackExactly) {
-  struct Case {
-    const char* what;
-    std::string list;
-  };
-  std::string long_list = source_folder + "/";
+TEST_F(SettingsFileTest, EveryValueComesBackExactly) {
+  std::string long_list = "/data/";
   for (int i = 0; long_list.size() < 3000; ++i) long_list += "\rfile number " + std::to_string(i);
-  const Case cases[] = {
-      {"several files", source_folder + "/\ra.bin\rb.bin\rc.bin"},
-      {"awkward characters", source_folder + "/ a=b;c[d]%41 e.bin "},
-      {"Cyrillic", source_folder + "/Папка/файл.bin"},
-      {"a long list", long_list},
-      {"quotes at the ends", "\"/quoted path\""},
+  std::string every_control_character;
+  for (char c = 1; c < 0x20; ++c) every_control_character += c;
+  every_control_character += '\x7f';
+  const std::vector<SettingsValues> cases = {
+      SettingsValues{},
+      SettingsValues{.Source = "/data/\ra.bin\rb.bin\rc.bin",
+                     .Destination = "/dest",
+                     .Language = "English",
+                     .Sound = "/sounds/ding.wav",
+                     .SaveNotComplete = true,
+                     .DeleteComplete = false,
+                     .Verify = true,
+                     .ExitOnEnd = false},
+      SettingsValues{.Source = "/data/ a=b;c[d]%41 e.bin ",
+                     .Destination = "/dest/ x=y ",
+                     .Language = "Deutsch",
+                     .Sound = "\t/sounds/tab.wav\t",
+                     .SaveNotComplete = false,
+                     .DeleteComplete = true,
+                     .Verify = false,
+                     .ExitOnEnd = true},
+      SettingsValues{.Source = "/данные/Папка/файл.bin",
+                     .Destination = "/куда",
+                     .Language = "Русский",
+                     .Sound = "/звук.wav",
+                     .SaveNotComplete = false,
+                     .DeleteComplete = false,
+                     .Verify = false,
+                     .ExitOnEnd = false},
+      SettingsValues{.Source = long_list,
+                     .Destination = "\"/quoted dest\"",
+                     .Language = "\"Quoted\"",
+                     .Sound = "\"/quoted path\"",
+                     .SaveNotComplete = true,
+                     .DeleteComplete = true,
+                     .Verify = true,
+                     .ExitOnEnd = true},
+      SettingsValues{.Source = "/a\r\nb\nc\r" + every_control_character,
+                     .Destination = "[Options]\nVerify=0",
+                     .Language = "%0D%%",
+                     .Sound = "; not a comment",
+                     .SaveNotComplete = true,
+                     .DeleteComplete = false,
+                     .Verify = false,
+                     .ExitOnEnd = true},
   };
-  const std::string sound_file = MakeSource("звук.wav", 10);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    job.SetSourceList(c.list, engine::CountSourceItems(c.list));
-    form.Ed_Destination.SetText(dest_folder + "/ x=y ");
-    form.Ed_Sound.SetText(sound_file);
-    form.CB_VerifyFiles.SetTicked(false);
-    form.CB_ExitOnEnd.SetTicked(false);
-    app.CurrentLanguage = "English";
-    SaveSettings(app);
+  for (const SettingsValues& written : cases) {
+    SCOPED_TRACE(written.Source.substr(0, 40));
+    ASSERT_TRUE(WriteSettings(fs, path, written).ok());
+    SettingsValues read = OtherValues();
+    ASSERT_TRUE(ReadSettings(fs, path, read));
+    EXPECT_EQ(Fields(read), Fields(written));
+  }
+}
 
-    // The next start: a fresh program reads the file.
-    ScriptedDialogs next_dialogs;
-    model::MainForm next_form(next_dialogs);
-    engine::JobState next_job;
-    engine::Texts next_texts;
-    engine::JobContext next{.form = next_form,
-                            .job = next_job,
-                            .texts = next_texts,
-                            .fs = fs,
-                            .clock = ctx.clock,
-                            .sound = sound};
-    settings::AppContext next_app{
-        .engine = next, .settings_path = settings_path, .language_folders = {}};
-    LoadSettings(next_app);
-    EXPECT_EQ(next_job.SourceList().text, c.list);
-    EXPECT_EQ(next_form.Ed_Destination.Text(), dest_folder + "/ x=y ");
-    EXPECT_EQ(next_form.Ed_Sound.Text(), sound_file);
-    EXPECT_EQ(next_app.CurrentLanguage, "English");
-    EXPECT_TRUE(next_form.CB_SaveSession.Ticked());
-    EXPECT_TRUE(next_form.CB_DelSuccessSession.Ticked());
-    EXPECT_FALSE(next_form.CB_VerifyFiles.Ticked());
-    EXPECT_FALSE(next_form.CB_ExitOnEnd.Ticked());
+TEST_F(SettingsFileTest, AKeyTheFileDoesNotHoldKeepsTheGivenValue) {
+  WriteFile(path, "[Files]\nDestination=\n[Options]\nSound=/s.wav\nVerify=1\n[Other]\nSource=x\n");
+  SettingsValues values = OtherValues();
+  ASSERT_TRUE(ReadSettings(fs, path, values));
+  SettingsValues expected = OtherValues();
+  expected.Destination = "";  // an empty value is a value
+  expected.Sound = "/s.wav";
+  expected.Verify = true;
+  EXPECT_EQ(Fields(values), Fields(expected));
+}
+
+TEST_F(SettingsFileTest, WithoutAFileNothingIsRead) {
+  SettingsValues values = OtherValues();
+  EXPECT_FALSE(ReadSettings(fs, path, values));
+  EXPECT_EQ(Fields(values), Fields(OtherValues()));
+}
+
+TEST_F(SettingsFileTest, FlagsReadAsNumbersAndAreWrittenAsOneOrZero) {
+  struct Case {
+    std::string stored;
+    bool read;
+  };
+  const Case cases[] = {
+      {"1", true}, {"0", false}, {"2", true}, {"-1", true}, {"junk", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteFile(path, "[Options]\nSaveNotComplete=" + c.stored + "\nDeleteComplete=" + c.stored +
+                        "\nVerify=" + c.stored + "\nExitOnEnd=" + c.stored + "\n");
+    SettingsValues values;
+    values.SaveNotComplete = values.DeleteComplete = values.Verify = values.ExitOnEnd = !c.read;
+    ASSERT_TRUE(ReadSettings(fs, path, values));
+    EXPECT_EQ(values.SaveNotComplete, c.read);
+    EXPECT_EQ(values.DeleteComplete, c.read);
+    EXPECT_EQ(values.Verify, c.read);
+    EXPECT_EQ(values.ExitOnEnd, c.read);
+    ASSERT_TRUE(WriteSettings(fs, path, values).ok());
+    const std::string flag = c.read ? "1" : "0";
+    EXPECT_NE(ReadFile(path).find("SaveNotComplete=" + flag + "\nDeleteComplete=" + flag +
+                                  "\nVerify=" + flag + "\nExitOnEnd=" + flag + "\n"),
+              std::string::npos)
+        << ReadFile(path);
   }
 }
 
 TEST_F(SettingsFileTest, LinesOfOthersAreKeptByteForByte) {
-  const std::string before =
-      "; written by hand\r\n"
-      "[Files]\r\n"
-      "Source=/old\r\n"
-      "Note=keep me = as I am  \r\n"
-      "\r\n"
-      "[Elsewhere]\r\n"
-      "Source=not ours\r\n"
-      "[Options]\r\n"
-      "Language=English\r\n";
-  WriteFile(settings_path, before);
-  job.SetSourceList("/new/file.bin", 1);
-  form.Ed_Destination.SetText("/dest");
-  app.CurrentLanguage = "English";
-  SaveSettings(app);
-  EXPECT_EQ(ReadFile(settings_path),
+  WriteFile(path,
+            "; written by hand\r\n"
+            "[Files]\r\n"
+            "Source=/old\r\n"
+            "Note=keep me = as I am  \r\n"
+            "\r\n"
+            "[Elsewhere]\r\n"
+            "Source=not ours\r\n"
+            "[Options]\r\n"
+            "Language=English\r\n");
+  ASSERT_TRUE(WriteSettings(fs, path,
+                            SettingsValues{.Source = "/new/file.bin",
+                                           .Destination = "/dest",
+                                           .Language = "English",
+                                           .Sound = {}})
+                  .ok());
+  EXPECT_EQ(ReadFile(path),
             "; written by hand\r\n"
             "[Files]\r\n"
             "Source=/new/file.bin\r\n"
@@ -118,115 +218,131 @@ TEST_F(SettingsFileTest, LinesOfOthersAreKeptByteForByte) {
             "ExitOnEnd=1\r\n");
 }
 
-TEST_F(SettingsFileTest, TheJobIsSavedOnlyWhenAskedAndLongerThanThreeCharacters) {
-  struct Case {
-    bool save;
-    std::string list;
-    std::string stored;
-  };
-  const Case cases[] = {
-      {true, "/abc", "/abc"},
-      {true, "/ab", ""},
-      {true, "/я", ""},  // two characters
-      {false, "/data/file.bin", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.list);
-    form.CB_SaveSession.SetTicked(c.save);
-    job.SetSourceList(c.list, 1);
-    form.Ed_Destination.SetText("/dest");
-    SaveSettings(app);
-    const auto doc = settings::IniDocument::Parse(ReadFile(settings_path));
-    EXPECT_EQ(doc.Get("Files", "Source"), c.stored);
-    EXPECT_EQ(doc.Get("Files", "Destination"), c.stored.empty() ? "" : "/dest");
-  }
-}
-
-TEST_F(SettingsFileTest, FlagsReadAsNumbersAndAreWrittenAsOneOrZero) {
-  WriteFile(settings_path,
-            "[Options]\nSaveNotComplete=2\nDeleteComplete=0\nVerify=junk\nExitOnEnd=-1\n");
-  LoadSettings(app);
-  EXPECT_TRUE(form.CB_SaveSession.Ticked());
-  EXPECT_FALSE(form.CB_DelSuccessSession.Ticked());
-  EXPECT_FALSE(form.CB_VerifyFiles.Ticked());
-  EXPECT_TRUE(form.CB_ExitOnEnd.Ticked());
-  SaveSettings(app);
-  const auto doc = settings::IniDocument::Parse(ReadFile(settings_path));
-  EXPECT_EQ(doc.Get("Options", "SaveNotComplete"), "1");
-  EXPECT_EQ(doc.Get("Options", "Verify"), "0");
-  EXPECT_EQ(doc.Get("Options", "ExitOnEnd"), "1");
-}
-
-TEST_F(SettingsFileTest, MissingKeysAndAVanishedSoundKeepTheCurrentValues) {
-  form.Ed_Destination.SetText("/kept");
-  form.Ed_Sound.SetText(MakeSource("ding.wav", 1));
-  WriteFile(settings_path, "[Options]\nSound=/no/such/sound.wav\n");
-  LoadSettings(app);
-  EXPECT_EQ(form.Ed_Destination.Text(), "/kept");
-  EXPECT_EQ(form.Ed_Sound.Text(), "");
-  EXPECT_EQ(app.CurrentLanguage, "Русский");
-  EXPECT_TRUE(form.CB_VerifyFiles.Ticked());
-}
-
 TEST_F(SettingsFileTest, AWindows1251FileIsReadAndRewrittenInUtf8) {
   // "[Options]\r\nLanguage=Русский\r\n" with the name in Windows-1251.
-  WriteFile(settings_path, "[Options]\r\nLanguage=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\r\nVerify=0\r\n");
-  LoadSettings(app);
-  EXPECT_EQ(app.CurrentLanguage, "Русский");
-  EXPECT_FALSE(form.CB_VerifyFiles.Ticked());
-  SaveSettings(app);
-  const std::string after = ReadFile(settings_path);
+  WriteFile(path, "[Options]\r\nLanguage=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\r\nVerify=0\r\n");
+  SettingsValues values = OtherValues();
+  values.Verify = true;
+  ASSERT_TRUE(ReadSettings(fs, path, values));
+  EXPECT_EQ(values.Language, "Русский");
+  EXPECT_FALSE(values.Verify);
+  ASSERT_TRUE(WriteSettings(fs, path, values).ok());
+  const std::string after = ReadFile(path);
   EXPECT_NE(after.find("Language=Русский\r\n"), std::string::npos) << after;
 }
 
-TEST_F(SettingsFileTest, AnOversizedFileIsNeitherReadNorReplaced) {
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeitherReadNorReplaced) {
   const std::string oversized =
-      "[Options]\nVerify=0\n; " + std::string(settings::kMaxSettingsFileBytes, 'x') + "\n";
-  WriteFile(settings_path, oversized);
-  LoadSettings(app);
-  EXPECT_TRUE(form.CB_VerifyFiles.Ticked());
-  SaveSettings(app);
-  EXPECT_EQ(ReadFile(settings_path), oversized);
+      "[Options]\nVerify=1\n; " + std::string(settings::kMaxSettingsFileBytes, 'x') + "\n";
+  const std::string unreadable = "[Options]\nVerify=1\n";
+  const UnreadableFile unreadable_fs(path);
+  struct Case {
+    const char* what;
+    const platform::FileSystem& fs;
+    std::string contents;
+    platform::ErrorKind error;
+  };
+  const Case cases[] = {
+      {"too large", fs, oversized, platform::ErrorKind::kTooLarge},
+      {"unreadable", unreadable_fs, unreadable, platform::ErrorKind::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, c.contents);
+    SettingsValues values = OtherValues();
+    EXPECT_FALSE(ReadSettings(c.fs, path, values));
+    EXPECT_EQ(Fields(values), Fields(OtherValues()));
+    const platform::Status written = WriteSettings(c.fs, path, values);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.kind(), c.error);
+    EXPECT_EQ(ReadFile(path), c.contents);
+  }
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenKeepsWhatItHeld) {
-  // A read-only file system; the test runs as root, where permission bits would not stop it.
-  const std::string mount_point = dir.Path("ro");
-  std::filesystem::create_directory(mount_point);
-  if (std::system(("mount -t tmpfs -o size=1m tmpfs " + mount_point + " 2>/dev/null").c_str()) !=
-      0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
-  }
-  const std::string path = mount_point + "/tarnbeck.ini";
-  WriteFile(path, "[Options]\nVerify=0\n");
-  ASSERT_EQ(std::system(("mount -o remount,ro " + mount_point).c_str()), 0);
-  app.settings_path = path;
-  SaveSettings(app);  // returns; nothing reported
-  EXPECT_EQ(ReadFile(path), "[Options]\nVerify=0\n");
-  EXPECT_EQ(std::system(("umount " + mount_point).c_str()), 0);
+  // A read-only file system: the tests run as root, where permission bits would not stop it.
+  const std::string folder = dir.Path("ro");
+  std::filesystem::create_directory(folder);
+  const TmpfsMount mount(folder, 1 << 20);
+  if (!mount.mounted()) GTEST_SKIP() << mount.failure();
+  const std::string ro_path = folder + "/tarnbeck.ini";
+  WriteFile(ro_path, "[Options]\nVerify=0\n");
+  ASSERT_TRUE(RemountReadOnly(folder));
+  EXPECT_FALSE(WriteSettings(fs, ro_path, SettingsValues{}).ok());
+  EXPECT_EQ(ReadFile(ro_path), "[Options]\nVerify=0\n");
 }
 
-TEST_F(SettingsFileTest, ACloseDuringACopyStopsTheJobBeforeWriting) {
-  const std::string source = MakeSource("a.bin", 8 << 20);
-  SetSingleSource(source);
-  form.Ed_Destination.SetText(dest_folder);
-  fs.on_block = [this](std::int64_t n) {
-    if (n == 3) {
-      at_block = true;
-      while (dialogs.served == 0) std::this_thread::yield();  // until the close waits
-    }
-  };
-  Click();
-  while (!at_block) std::this_thread::yield();
-  SaveSettings(app);
-  EXPECT_FALSE(job.CopyWorker.joinable());
-  EXPECT_FALSE(job.SourceHandle);
-  EXPECT_FALSE(job.DestHandle);
-  EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
-  EXPECT_LT(FileSize(DestPath("a.bin")), 8 << 20);
-  const auto doc = settings::IniDocument::Parse(ReadFile(settings_path));
-  EXPECT_EQ(doc.Get("Files", "Source"), source);
-  EXPECT_EQ(doc.Get("Files", "Destination"), dest_folder);
+TEST_F(SettingsFileTest, AMissingFolderIsCreated) {
+  const std::string nested = dir.Path("config/tarnbeck/tarnbeck.ini");
+  SettingsValues written;
+  written.Source = "/a.bin";
+  written.Destination = "/dest";
+  ASSERT_TRUE(WriteSettings(fs, nested, written).ok());
+  SettingsValues read = OtherValues();
+  ASSERT_TRUE(ReadSettings(fs, nested, read));
+  EXPECT_EQ(Fields(read), Fields(written));
+}
+
+// Where the program lies and where the user's configuration goes: what a test cannot choose for
+// the program that runs it.
+class ProgramAt final : public platform::FileSystemWrapper {
+ public:
+  ProgramAt(std::string executable, std::string config)
+      : FileSystemWrapper(platform::SystemFileSystem()),
+        executable_(std::move(executable)),
+        config_(std::move(config)) {}
+  std::string ExecutablePath() const override { return executable_; }
+  std::string UserConfigFolder() const override { return config_; }
+
+ private:
+  std::string executable_;
+  std::string config_;
+};
+
+struct PathCase {
+  std::string executable;
+  std::string config;
+  std::string settings_path;
+};
+
+void ExpectSettingsPaths(const std::vector<PathCase>& cases) {
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.executable + " | " + c.config);
+    EXPECT_EQ(settings::SettingsFilePath(ProgramAt(c.executable, c.config)), c.settings_path);
+  }
+}
+
+TEST_F(SettingsFileTest, TheFileLiesBesideAProgramInAWritableFolder) {
+  const std::string bin = dir.Path("bin");
+  std::filesystem::create_directory(bin);
+  const std::string config = dir.Path("config");
+  const std::string in_config = config + "/tarnbeck/tarnbeck.ini";
+  ExpectSettingsPaths({
+      {bin + "/tarnbeck", config, bin + "/tarnbeck.ini"},
+      {bin + "/tarnbeck.bin", config, bin + "/tarnbeck.ini"},
+      {bin + "/my.copier.exe", config, bin + "/my.copier.ini"},
+      {bin + "/.tarnbeck", config, bin + "/.tarnbeck.ini"},  // a leading dot starts no extension
+      // A program that cannot be named: the configuration folder.
+      {"", config, in_config},
+      {"tarnbeck", config, in_config},
+      {"/tarnbeck", config, in_config},
+  });
+}
+
+TEST_F(SettingsFileTest, BesideAProgramInAReadOnlyFolderOnlyAnExistingFileIsUsed) {
+  const std::string bin = dir.Path("bin");
+  std::filesystem::create_directory(bin);
+  const TmpfsMount mount(bin, 1 << 20);
+  if (!mount.mounted()) GTEST_SKIP() << mount.failure();
+  WriteFile(bin + "/old.ini", "");
+  ASSERT_TRUE(RemountReadOnly(bin));
+  const std::string config = dir.Path("config");
+  ExpectSettingsPaths({
+      {bin + "/old", config, bin + "/old.ini"},
+      {bin + "/tarnbeck", config, config + "/tarnbeck/tarnbeck.ini"},
+      // No configuration folder either: beside the program all the same.
+      {bin + "/tarnbeck", "", bin + "/tarnbeck.ini"},
+  });
 }
 
 TEST(DriveFixUpTest, OnlyADriveLetterAndAColonWithoutSeparatorGetOne) {

@@ -27,20 +27,12 @@ class ScriptedDialogs final : public model::DialogService {
                    const std::string& text) override;
   std::optional<std::string> RunFileDialog(const std::string& initial_folder) override;
   std::optional<std::string> RunFolderDialog() override;
-  void ServePendingEvents() override {
-    ++served;
-    if (on_serve) on_serve();
-  }
 
   std::vector<ShownMessage> Messages() const;
   std::vector<std::string> MessageTexts() const;
 
   // The answer to every Yes/No question. Any thread.
   std::atomic<bool> answer_yes{false};
-  // How often the window's thread served its events while it waited for a worker.
-  std::atomic<int> served{0};
-  // Runs at each serve, on the window's thread: the events that arrive while it waits.
-  std::function<void()> on_serve;
 
   // Window's thread only. A dialog run with no answer left is a cancel, and also a test failure
   // unless `fail_when_unscripted` is cleared.

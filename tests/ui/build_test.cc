@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/job_control.h"
 #include "engine/source_list.h"
 #include "tests/support/test_files.h"
 #include "tests/ui/ui_fixture.h"
@@ -26,8 +25,8 @@ TEST_F(BuildTest, StartIsDisabledAndIgnoresClicksWithNoSource) {
   Build();
   EXPECT_FALSE(form.BtStrt.Enabled());
   form.BtStrt.Click();
-  EXPECT_FALSE(job.JobActive);
-  EXPECT_FALSE(job.CopyWorker.joinable());
+  EXPECT_FALSE(job.JobActive());
+  EXPECT_FALSE(job.engine().Running());
   EXPECT_TRUE(dialogs.Messages().empty());
   // StartUp has run.
   EXPECT_EQ(form.window.Focus(), "BtSource");
@@ -57,9 +56,7 @@ TEST_F(BuildTest, ButtonsChooseSourceAndDestinationAndStartCopiesTheFile) {
   ASSERT_EQ(form.Ed_Destination.Text(), to);
   ASSERT_TRUE(form.BtStrt.Enabled());
   form.BtStrt.Click();
-  ASSERT_TRUE(job.CopyWorker.joinable()) << "the job did not start";
-  ASSERT_TRUE(engine::WaitForCopyWorker(ctx, 60'000)) << "the job did not end";
-  engine::JoinCopyWorker(ctx);
+  WaitForJobEnd();
 
   EXPECT_TRUE(SameContents(a, to + "/a.bin"));
   EXPECT_TRUE(SameContents(b, to + "/b.bin"));
@@ -76,8 +73,7 @@ TEST_F(BuildTest, EndOfASingleFileJobClearsTheSourceAndDisablesStart) {
   ASSERT_TRUE(form.BtStrt.Enabled());
 
   form.BtStrt.Click();
-  ASSERT_TRUE(engine::WaitForCopyWorker(ctx, 60'000)) << "the job did not end";
-  engine::JoinCopyWorker(ctx);
+  WaitForJobEnd();
 
   EXPECT_TRUE(SameContents(a, to + "/a.bin"));
   // Deleting the finished job empties the box, whose change handler disables Start; exit on end
@@ -98,7 +94,7 @@ TEST_F(BuildTest, EveryOtherEventReachesItsHandler) {
   EXPECT_EQ(form.Ed_Sound.Text(), ding);
   EXPECT_TRUE(form.BtPlay.Enabled());
   form.BtPlay.Click();
-  job.SoundThread.join();  // the sound plays aside
+  job.WaitForSoundAside();  // the sound plays aside
   EXPECT_EQ(sound.Played(), std::vector<std::string>{ding});
   form.BtDestination.Click();
   EXPECT_EQ(form.Ed_Destination.Text(), to);
@@ -128,7 +124,7 @@ TEST_F(BuildTest, CloseWritesTheSettingsFile) {
   form.Ed_Sound.SetText(ding);
   ASSERT_EQ(FileSize(app.settings_path), -1);
 
-  ui::CloseMainWindow(ui);
+  EXPECT_TRUE(ui::CloseMainWindow(ui));
 
   const std::string written = ReadFile(app.settings_path);
   EXPECT_NE(written.find("Source=" + a), std::string::npos) << written;

@@ -38,7 +38,7 @@ TEST(SourceListFromDialogTest, FolderGetsOneSeparatorBeforeTheNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    EXPECT_EQ(ui::SourceListFromDialog(c.result), (ui::DialogSourceList{c.text, c.count}));
+    EXPECT_EQ(ui::SourceListFromDialog(c.result), (engine::SourceListText{c.text, c.count}));
   }
 }
 
@@ -88,8 +88,8 @@ TEST_F(UiTest, BrowseSourceTakesOneFileAsItIs) {
   ui::BrowseSource(ui);
 
   EXPECT_EQ(dialogs.file_dialog_folders, std::vector<std::string>{ui.fallback_folder});
-  EXPECT_EQ(job.SourceList().text, a);
-  EXPECT_EQ(job.SourceCount(), 1);
+  EXPECT_EQ(app.sources.Get().text, a);
+  EXPECT_EQ(app.sources.Count(), 1);
   EXPECT_EQ(form.Ed_Source.Text(), a);
 }
 
@@ -101,8 +101,8 @@ TEST_F(UiTest, BrowseSourceTakesSeveralFilesAndQuotesThemInTheBox) {
 
   ui::BrowseSource(ui);
 
-  EXPECT_EQ(job.SourceList().text, DialogResult(from + "/", {"a.txt", "b.txt"}));
-  EXPECT_EQ(job.SourceCount(), 2);
+  EXPECT_EQ(app.sources.Get().text, DialogResult(from + "/", {"a.txt", "b.txt"}));
+  EXPECT_EQ(app.sources.Count(), 2);
   EXPECT_EQ(form.Ed_Source.Text(), "\"" + from + "/a.txt\"\"" + from + "/b.txt\"");
 
   // The next run opens where the first file is.
@@ -112,7 +112,7 @@ TEST_F(UiTest, BrowseSourceTakesSeveralFilesAndQuotesThemInTheBox) {
 
 TEST_F(UiTest, CancelledSourceDialogKeepsTheJobAndEmptiesTheValueLabels) {
   const std::string list = DialogResult(dir.path() + "/", {"a.txt", "b.txt"});
-  job.SetSourceList(list, 2);
+  app.sources.Set(list, 2);
   form.Ed_Source.SetText(engine::FormatSourceBox(list, 2));
   const std::string box = form.Ed_Source.Text();
   for (model::Label* label : {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed,
@@ -123,8 +123,8 @@ TEST_F(UiTest, CancelledSourceDialogKeepsTheJobAndEmptiesTheValueLabels) {
 
   ui::BrowseSource(ui);
 
-  EXPECT_EQ(job.SourceList().text, list);
-  EXPECT_EQ(job.SourceCount(), 2);
+  EXPECT_EQ(app.sources.Get().text, list);
+  EXPECT_EQ(app.sources.Count(), 2);
   EXPECT_EQ(form.Ed_Source.Text(), box);
   EXPECT_EQ(ValueLabels(), std::vector<std::string>(6, ""));
 }
@@ -185,7 +185,7 @@ TEST_F(UiTest, SourceChangeEnablesStartOnlyForAnExistingFirstFileAndClearsTheSta
     form.Pn_File.SetBackground(model::kRed);
     form.V_FilePercent.SetText("40%");
     form.BtStrt.SetEnabled(!c.enabled);
-    job.SetSourceList(c.list, c.count);
+    app.sources.Set(c.list, c.count);
     form.Ed_Source.SetText(engine::FormatSourceBox(c.list, c.count));
 
     EXPECT_EQ(form.BtStrt.Enabled(), c.enabled);
@@ -198,7 +198,7 @@ TEST_F(UiTest, SourceChangeEnablesStartOnlyForAnExistingFirstFileAndClearsTheSta
 TEST_F(UiTest, SingleSourceIsTestedByTheBoxText) {
   // A single source is judged by what the box shows, whatever the list holds.
   const std::string a = MakeFile("a.txt");
-  job.SetSourceList(dir.Path("missing.txt"), 1);
+  app.sources.Set(dir.Path("missing.txt"), 1);
   form.Ed_Source.SetText(a);
   ui::SourceChanged(ui);
   EXPECT_TRUE(form.BtStrt.Enabled());
@@ -210,7 +210,7 @@ TEST_F(UiTest, PlayPlaysTheSoundBoxFileWhenItExists) {
   ui::PlayClick(ui);
   form.Ed_Sound.SetText(ding);
   ui::PlayClick(ui);
-  job.SoundThread.join();  // the sound plays aside
+  job.WaitForSoundAside();  // the sound plays aside
   EXPECT_EQ(sound.Played(), std::vector<std::string>{ding});
 }
 

@@ -1,15 +1,18 @@
 #include "tests/ui/ui_fixture.h"
 
+#include <chrono>
 #include <filesystem>
 
-#include "engine/job_control.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
 
 void RecordingSoundPlayer::PlayToEnd(const std::string& path) {
-  std::lock_guard lock(mu_);
-  played_.push_back(path);
+  {
+    std::lock_guard lock(mu_);
+    played_.push_back(path);
+  }
+  if (Gate* gate = hold) gate->Arrive();
 }
 
 std::vector<std::string> RecordingSoundPlayer::Played() const {
@@ -17,17 +20,36 @@ std::vector<std::string> RecordingSoundPlayer::Played() const {
   return played_;
 }
 
-UiTest::~UiTest() { engine::EndRunningJob(ctx); }
+platform::Result<std::string> UiFileSystem::ReadWholeFile(const std::string& path,
+                                                          std::int64_t max_bytes) const {
+  if (!unreadable_file.empty() && path == unreadable_file) {
+    return platform::Status::Error(platform::ErrorKind::kAccessDenied, "read '" + path + "'");
+  }
+  return target().ReadWholeFile(path, max_bytes);
+}
+
+platform::BlockCounts UiFileSystem::CopyBlock(platform::File& source, platform::File& destination,
+                                              std::span<std::byte> buffer) const {
+  if (before_block) before_block();
+  return target().CopyBlock(source, destination, buffer);
+}
+
+std::optional<std::int64_t> UiFileSystem::FreeSpace(const std::string& folder) const {
+  if (free_space >= 0) return free_space.load();
+  return target().FreeSpace(folder);
+}
+
+UiTest::~UiTest() { gate.Release(); }
 
 UiTest::UiTest() {
   app.settings_path = dir.Path("tarnbeck.ini");
   ui.fallback_folder = MakeFolder("home");
   ui.sounds_folder = MakeFolder("sounds");
-  texts.UseMessageTable(engine::kEnglishMessages);
-  texts.Set(engine::LanguageText::BtStrt_Start, "Start");
-  texts.Set(engine::LanguageText::BtStrt_Stop, "Stop");
-  texts.Set(engine::LanguageText::F_SuccessSession, "Copied");
-  texts.Set(engine::LanguageText::F_AbortSession, "Not copied");
+  texts.UseMessageTable(settings::kEnglishMessages);
+  texts.Set(settings::LanguageText::BtStrt_Start, "Start");
+  texts.Set(settings::LanguageText::BtStrt_Stop, "Stop");
+  texts.Set(settings::LanguageText::F_SuccessSession, "Copied");
+  texts.Set(settings::LanguageText::F_AbortSession, "Not copied");
 }
 
 std::string UiTest::MakeFile(const std::string& name, std::int64_t size) {
@@ -40,6 +62,27 @@ std::string UiTest::MakeFolder(const std::string& name) {
   const std::string path = dir.Path(name);
   std::filesystem::create_directories(path);
   return path;
+}
+
+void UiTest::WaitForJobEnd() { ASSERT_TRUE(job.WaitForJobEnd(60'000)) << "the job did not end"; }
+
+void UiTest::HoldTheCopyAtItsFirstBlock() {
+  files.before_block = [this] { gate.Arrive(); };
+}
+
+std::string UiTest::UseLanguageFolder() {
+  const std::string folder = MakeFolder("lang");
+  app.language_folders = {folder};
+  return folder;
+}
+
+std::string UiTest::InstallLanguageFiles() {
+  const std::string folder = UseLanguageFolder();
+  for (const char* name : {"English.lng", "Русский.lng"}) {
+    std::filesystem::copy_file(std::string(TARNBECK_LANG_DIR) + "/" + name, folder + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  return folder;
 }
 
 std::vector<std::string> UiTest::ValueLabels() const {

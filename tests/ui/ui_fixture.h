@@ -1,24 +1,30 @@
 // The window without its toolkit over real files: the model, a dialog service whose answers a
-// test gives in advance, a sound player that records, and the handlers' context.
+// test gives in advance, a sound player that records, the job's presenter with its real engine,
+// the handlers' context, and the system's file system with the faults a test switches on.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "engine/job_context.h"
-#include "engine/job_state.h"
-#include "engine/texts.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/sound_player.h"
-#include "settings/app_context.h"
+#include "settings/texts.h"
+#include "tests/support/gate.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
+#include "ui/app_context.h"
 #include "ui/handlers.h"
+#include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
 
 namespace tarnbeck::testing {
@@ -27,16 +33,40 @@ class RecordingSoundPlayer final : public platform::SoundPlayer {
  public:
   void PlayToEnd(const std::string& path) override;
   std::vector<std::string> Played() const;
+  int plays() const { return static_cast<int>(Played().size()); }
+
+  // While set, a sound goes on playing until this gate is released: a long sound.
+  std::atomic<Gate*> hold{nullptr};
 
  private:
   mutable std::mutex mu_;
   std::vector<std::string> played_;  // guarded by mu_
 };
 
+// The system's file system with the two faults the window's tests need; both off by default.
+class UiFileSystem final : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+
+  platform::Result<std::string> ReadWholeFile(const std::string& path,
+                                              std::int64_t max_bytes) const override;
+  platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
+                                  std::span<std::byte> buffer) const override;
+
+  // Reading this file whole fails as a file without read permission would for a user (the tests
+  // run as root, which reads every file).
+  std::string unreadable_file;
+  // Called on the job's worker before each block. Set it before the job starts.
+  std::function<void()> before_block;
+  // The free space reported for every folder, when not negative.
+  std::atomic<std::int64_t> free_space{-1};
+  std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
+};
+
 class UiTest : public ::testing::Test {
  protected:
   UiTest();
-  // Ends a job still running, while everything its threads use is alive.
+  // Lets a worker held at the gate go on, so that the job can end.
   ~UiTest() override;
 
   // An existing file of `size` bytes under the test's folder; returns its path.
@@ -45,22 +75,29 @@ class UiTest : public ::testing::Test {
   std::string MakeFolder(const std::string& name);
   // The texts of the six value labels, in the order BrowseSource names them.
   std::vector<std::string> ValueLabels() const;
+  // Waits until the job has ended and its end is shown; fails the test after a minute.
+  void WaitForJobEnd();
+  // A job's worker waits at `gate` before its first block until the test releases it.
+  void HoldTheCopyAtItsFirstBlock();
+  // A language folder of the test's own (initially empty), the only one searched.
+  std::string UseLanguageFolder();
+  // The same folder, holding the program's two language files.
+  std::string InstallLanguageFiles();
 
   TempDir dir;
+  UiFileSystem files{platform::SystemFileSystem()};
+  Gate gate;
   ScriptedDialogs dialogs;
   model::MainForm form{dialogs};
-  engine::Texts texts;
+  settings::Texts texts;
   RecordingSoundPlayer sound;
-  engine::JobState job;
-  engine::JobContext ctx{.form = form,
-                         .job = job,
-                         .texts = texts,
-                         .fs = platform::SystemFileSystem(),
-                         .clock = platform::SystemClock(),
-                         .sound = sound};
-  settings::AppContext app{.engine = ctx, .settings_path = {}, .language_folders = {}};
+  ui::AppContext app{
+      .form = form, .texts = texts, .fs = files, .clock = platform::SystemClock(), .sound = sound};
+  // After everything its job uses: destroyed (a running job stopped) first among those.
+  ui::JobPresenter job{app};
   std::vector<std::string> opened_urls;
   ui::UiContext ui{.app = app,
+                   .job = job,
                    .fallback_folder = {},
                    .sounds_folder = {},
                    .open_url = [this](const std::string& url) { opened_urls.push_back(url); }};

@@ -69,10 +69,7 @@ std::span<const ControlSpec, kControlCount> ControlTable();
 
 // The window itself.
 inline constexpr std::string_view kWindowCaption = "Tarnbeck";
-inline constexpr int kWindowOuterWidth = 505;
-inline constexpr int kWindowOuterHeight = 330;
 inline constexpr int kWindowDockingGap = 1;
 inline constexpr FontSpec kWindowFont{4, 4, false};
-inline constexpr std::string_view kFileDialogFilter = "Все файлы|*.*";
 
 }  // namespace tarnbeck::model

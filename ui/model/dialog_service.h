@@ -1,9 +1,9 @@
 // The modal side of the window: message boxes and the two dialogs.
 //
-// The engine never runs a dialog itself; it asks this service, which the window binding, the
-// terminal front end or a test implements. Every call waits until the user has answered, so a
-// caller on a worker thread waits for the window's thread; the window's thread in turn never
-// waits on a worker without calling ServePendingEvents, so such a worker is always answered.
+// The window's code asks this service, which the window binding or a test implements. Every call
+// waits until the user has answered, so a caller on a worker thread waits for the window's
+// thread; the window's thread in turn never waits on a worker, so such a worker is always
+// answered.
 #pragma once
 
 #include <optional>
@@ -32,9 +32,6 @@ class DialogService {
   // Runs the folder dialog; the chosen folder's full path, nullopt when cancelled. Window's
   // thread.
   virtual std::optional<std::string> RunFolderDialog() = 0;
-  // Handles the window's pending events, among them the message boxes that workers wait for.
-  // Called by the window's thread while it waits for a worker to end. Must not block.
-  virtual void ServePendingEvents() {}
 };
 
 }  // namespace tarnbeck::model

@@ -94,15 +94,8 @@ std::optional<std::string> QtDialogService::RunFolderDialog() {
   return folder.toStdString();
 }
 
-void QtDialogService::ServePendingEvents() {
-  ++serving_;
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  --serving_;
-  SignalIfSettled();
-}
-
 void QtDialogService::SignalIfSettled() {
-  if (!DialogOpen() && !ServingEvents()) emit Settled();
+  if (!DialogOpen()) emit Settled();
 }
 
 }  // namespace tarnbeck::qt

@@ -1,10 +1,9 @@
 // The dialog service of the window: Qt message boxes and file dialogs.
 //
 // Lives on the GUI thread. ShowMessage may be called from any thread: from a worker it runs the
-// message box on the GUI thread while the worker waits. That cannot deadlock as long as the GUI
-// thread never waits for a worker without serving its events (the job control's waits serve them
-// through ServePendingEvents) and ends a running job (engine::EndRunningJob) before the service
-// or its owner window is destroyed. The dialogs run on the GUI thread only.
+// message box on the GUI thread while the worker waits. That cannot deadlock, as the GUI thread
+// never waits for a worker; a running job must have ended before the service or its owner window
+// is destroyed. The dialogs run on the GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -35,17 +34,13 @@ class QtDialogService final : public QObject, public model::DialogService {
                    const std::string& text) override;
   std::optional<std::string> RunFileDialog(const std::string& initial_folder) override;
   std::optional<std::string> RunFolderDialog() override;
-  void ServePendingEvents() override;
 
   // True while a message box or dialog of this service is open. GUI thread.
   bool DialogOpen() const { return open_dialogs_ > 0; }
-  // True while ServePendingEvents runs: the window's thread is waiting for a worker. GUI thread.
-  bool ServingEvents() const { return serving_ > 0; }
 
  signals:
-  // A box or dialog has closed, or a ServePendingEvents call has ended, and neither is under
-  // way any more. Emitted on the GUI thread before the code that opened the box or waits goes
-  // on: connect with Qt::QueuedConnection to act after that.
+  // A box or dialog has closed and none is open any more. Emitted on the GUI thread before the
+  // code that opened the box goes on: connect with Qt::QueuedConnection to act after that.
   void Settled();
 
  private:
@@ -56,7 +51,6 @@ class QtDialogService final : public QObject, public model::DialogService {
 
   QPointer<QWidget> owner_;  // GUI thread only
   int open_dialogs_ = 0;     // GUI thread only
-  int serving_ = 0;          // GUI thread only
 };
 
 }  // namespace tarnbeck::qt

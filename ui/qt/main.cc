@@ -1,5 +1,5 @@
-// tarnbeck: the desktop program. Assembles the platform, the window model, the engine and the Qt
-// window, then runs the window's message loop.
+// tarnbeck: the desktop program. Assembles the platform, the window model, the job's presenter
+// (which owns the copy engine) and the Qt window, then runs the window's message loop.
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,19 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/job_context.h"
-#include "engine/job_control.h"
-#include "engine/job_state.h"
-#include "engine/texts.h"
 #include "platform/alsa_sound_player.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/locale.h"
-#include "settings/app_context.h"
 #include "settings/languages.h"
 #include "settings/settings_file.h"
+#include "settings/texts.h"
+#include "ui/app_context.h"
 #include "ui/build.h"
 #include "ui/handlers.h"
+#include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
@@ -35,29 +33,27 @@ int main(int argc, char** argv) {
 
   qt::QtDialogService dialogs;
   model::MainForm form(dialogs);
-  engine::Texts texts;
+  settings::Texts texts;
   qt::MainWindow window(form);
   dialogs.SetOwner(&window);
   window.HoldWhileDialogOpen(dialogs);
-  engine::JobState job;  // after everything its threads use, so that it is destroyed first
-  engine::JobContext ctx{
-      .form = form,
-      .job = job,
-      .texts = texts,
-      .fs = fs,
-      .clock = platform::SystemClock(),
-      .sound = *sound,
-      .decimal_separator = platform::DecimalSeparator(),
-  };
-  settings::AppContext app{.engine = ctx,
-                           .settings_path = settings::SettingsFilePath(fs),
-                           .language_folders = settings::LanguageFolders(fs)};
+  ui::AppContext app{.form = form,
+                     .texts = texts,
+                     .fs = fs,
+                     .clock = platform::SystemClock(),
+                     .sound = *sound,
+                     .decimal_separator = platform::DecimalSeparator(),
+                     .settings_path = settings::SettingsFilePath(fs),
+                     .language_folders = settings::LanguageFolders(fs)};
+  // After everything its job uses, so that it is destroyed (the job stopped) first.
+  ui::JobPresenter job(app);
   ui::UiContext ui{.app = app,
+                   .job = job,
                    .fallback_folder = QDir::homePath().toStdString(),
                    .open_url = [](const std::string& url) {
                      QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                    }};
-  window.SetCloseHandler([&ui] { ui::CloseMainWindow(ui); });
+  window.SetCloseHandler([&ui] { return ui::CloseMainWindow(ui); });
 
   const QStringList arguments = QApplication::arguments();
   std::vector<std::string> parameters;
@@ -68,8 +64,7 @@ int main(int argc, char** argv) {
     window.move(screen->availableGeometry().center() - window.rect().center());
   }
   window.show();
-  const int status = QApplication::exec();
-  // Every close has ended the job already; a quit without a close (the session ending) has not.
-  engine::EndRunningJob(ctx);
-  return status;
+  // Every close waits for the job to end; a quit without a close (the session ending) leaves it to
+  // the presenter's end, which stops it.
+  return QApplication::exec();
 }

@@ -268,19 +268,23 @@ void MainWindow::RunHeld() {
     held_.erase(held_.begin());
     action();
   }
-  if (close_held_ && held_.empty() && !dialogs_->DialogOpen() && !dialogs_->ServingEvents()) {
+  if (close_held_ && held_.empty() && !dialogs_->DialogOpen()) {
     close_held_ = false;
     if (isVisible()) close();
   }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (dialogs_ != nullptr && (dialogs_->DialogOpen() || dialogs_->ServingEvents())) {
+  if (dialogs_ != nullptr && dialogs_->DialogOpen()) {
     event->ignore();
     close_held_ = true;
     return;
   }
-  if (on_close_) on_close_();
+  // The handler may put the close off (a job that must end first asks for it again).
+  if (on_close_ && !on_close_()) {
+    event->ignore();
+    return;
+  }
   event->accept();
 }
 

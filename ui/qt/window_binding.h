@@ -34,17 +34,13 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   ~MainWindow() override;
 
   // Runs on every close of the window (close box, a close request of the model), before the
-  // window closes; the close is always accepted.
-  void SetCloseHandler(std::function<void()> handler) { on_close_ = std::move(handler); }
+  // window closes; the window closes only when it returns true.
+  void SetCloseHandler(std::function<bool()> handler) { on_close_ = std::move(handler); }
 
-  // The window's button clicks wait while a box or dialog of `dialogs` is open, and its close
-  // also while the program waits for a worker serving events (ServePendingEvents); they run, in
-  // order, once that has ended. A user's clicks and closes are held back by a box anyway; this
-  // holds back those the program makes and a close that arrives inside a wait, so that nothing
-  // that waits for a worker (Stop, a close) runs inside a box that the worker is waiting on, and a
-  // close never saves while a Stop is only half done. Without it, a close while a worker's box is
-  // open would wait for the worker, and the worker for the box: a hang. `dialogs` must outlive
-  // the window.
+  // The window's button clicks and its close wait while a box or dialog of `dialogs` runs on the
+  // window's thread; they run, in order, once it has closed. A user's clicks and closes are held
+  // back by a box anyway; this holds back those the program makes, so that no handler runs inside
+  // a box that another handler has opened. `dialogs` must outlive the window.
   void HoldWhileDialogOpen(QtDialogService& dialogs);
 
   // The widget of the control named `name`; nullptr when there is none.
@@ -75,7 +71,7 @@ class MainWindow final : public QWidget, private model::ModelObserver {
 
   model::MainForm& form_;
   std::vector<QWidget*> widgets_;  // one per form control, in build order
-  std::function<void()> on_close_;
+  std::function<bool()> on_close_;
   QtDialogService* dialogs_ = nullptr;
   std::vector<std::function<void()>> held_;  // GUI thread only: held clicks
   bool close_held_ = false;                  // GUI thread only

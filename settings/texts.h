@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnbeck::engine {
+namespace tarnbeck::settings {
 
 enum class Message : std::size_t {
   Msg_Files,
@@ -67,4 +67,4 @@ class Texts {
   std::array<std::string, kLanguageTextCount> language_texts_;  // guarded by mu_
 };
 
-}  // namespace tarnbeck::engine
+}  // namespace tarnbeck::settings

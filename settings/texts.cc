@@ -1,8 +1,8 @@
-#include "engine/texts.h"
+#include "settings/texts.h"
 
 #include <utility>
 
-namespace tarnbeck::engine {
+namespace tarnbeck::settings {
 
 const MessageTable kEnglishMessages = {
     "Files ",
@@ -57,4 +57,4 @@ void Texts::Set(LanguageText text, std::string value) {
   language_texts_[static_cast<std::size_t>(text)] = std::move(value);
 }
 
-}  // namespace tarnbeck::engine
+}  // namespace tarnbeck::settings

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/app_context.h"
+#include "ui/handlers.h"
 
-namespace tarnbeck::settings {
+namespace tarnbeck::ui {
 
 // A list file larger than this is not read.
 inline constexpr std::int64_t kMaxListFileBytes = 64 << 20;
@@ -21,10 +21,10 @@ inline constexpr std::int64_t kMaxListFileBytes = 64 << 20;
 //                           case) as the third of exactly three starts the job at once
 // A command line of two or more parameters that yields neither a source nor a destination asks
 // the window to close. Window's thread.
-void StartUp(AppContext& app, const std::vector<std::string>& parameters);
+void StartUp(UiContext& ui, const std::vector<std::string>& parameters);
 
 // The source box's typing rule: a character typed into it makes the source list a single entry
 // holding the box's text with that character. Installed on Ed_Source by the window's build.
 void SourceTyped(AppContext& app, const std::string& text_after);
 
-}  // namespace tarnbeck::settings
+}  // namespace tarnbeck::ui

@@ -1,5 +1,5 @@
 // Start-up from the settings file and the command line, with real files.
-#include "settings/start_up.h"
+#include "ui/start_up.h"
 
 #include <gtest/gtest.h>
 
@@ -7,33 +7,38 @@
 #include <string>
 #include <vector>
 
-#include "engine/job_control.h"
-#include "tests/settings/settings_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_files.h"
+#include "tests/ui/ui_fixture.h"
 
 namespace tarnbeck::testing {
 namespace {
 
-using settings::StartUp;
+using ui::StartUp;
 
-class StartUpTest : public SettingsTest {
+class StartUpTest : public UiTest {
  protected:
-  StartUpTest() : temp_folder(dir.Path("tmp")) {
-    std::filesystem::create_directory(temp_folder);
-    InstallLanguageFiles();
-  }
+  StartUpTest() { InstallLanguageFiles(); }
+
   // A saved job of three files in the settings file.
   void SaveThreeFileJob() {
-    WriteFile(settings_path, "[Files]\nSource=" + source_folder +
-                                 "/%0Da.bin%0Db.bin%0Dc.bin\nDestination=/saved/dest\n");
+    WriteFile(app.settings_path, "[Files]\nSource=" + source_folder +
+                                     "/%0Da.bin%0Db.bin%0Dc.bin\nDestination=/saved/dest\n");
   }
-  std::string temp_folder;
+  // A source file of `size` bytes in the source folder; returns its path.
+  std::string MakeSource(const std::string& name, std::int64_t size) {
+    return MakeFile("from/" + name, size);
+  }
+  std::string DestPath(const std::string& name) const { return dest_folder + "/" + name; }
+
+  std::string temp_folder = MakeFolder("tmp");
+  std::string source_folder = MakeFolder("from");
+  std::string dest_folder = MakeFolder("to");
   ScopedEnv tmpdir{"TMPDIR", temp_folder};
 };
 
 TEST_F(StartUpTest, NoParametersAndNoSettingsFile) {
-  StartUp(app, {});
+  StartUp(ui, {});
   EXPECT_EQ(form.Ed_Source.Text(), "");
   EXPECT_EQ(form.Ed_Destination.Text(), "");
   EXPECT_EQ(app.CurrentLanguage, "Русский");
@@ -44,25 +49,46 @@ TEST_F(StartUpTest, NoParametersAndNoSettingsFile) {
   EXPECT_EQ(form.window.Focus(), "BtSource");
   EXPECT_EQ(form.window.CloseRequestCount(), 0u);
   EXPECT_EQ(form.BtExit.Text(), "Выход");
+  EXPECT_EQ(form.BtStrt.Text(), "Пуск");
+  EXPECT_EQ(texts.Get(settings::Message::Msg_And), "и ");
+  EXPECT_FALSE(job.JobActive());
 }
 
 TEST_F(StartUpTest, TheSavedJobIsShownWithEveryPathInQuotes) {
   SaveThreeFileJob();
-  StartUp(app, {});
-  EXPECT_EQ(job.SourceCount(), 3);
+  StartUp(ui, {});
+  EXPECT_EQ(app.sources.Count(), 3);
   EXPECT_EQ(form.Ed_Source.Text(), "\"" + source_folder + "/a.bin\"\"" + source_folder +
                                        "/b.bin\"\"" + source_folder + "/c.bin\"");
   EXPECT_EQ(form.Ed_Destination.Text(), "/saved/dest");
 }
 
 TEST_F(StartUpTest, TheLanguageOfTheSettingsFileIsPutInForce) {
-  for (const char* name : {"English", "english", "ENGLISH"}) {
-    SCOPED_TRACE(name);
-    WriteFile(settings_path, std::string("[Options]\nLanguage=") + name + "\n");
-    StartUp(app, {});
-    EXPECT_EQ(form.Cmb_Language.CurrentIndex(), 1);
-    EXPECT_EQ(form.F_Source.Text(), "From:");
-    EXPECT_EQ(program_texts.Get(engine::Message::Msg_And), "and ");
+  struct Case {
+    std::string line;
+    int index;
+    std::string from_caption;
+    std::string and_text;
+  };
+  const Case cases[] = {
+      {"Language=English", 1, "From:", "and "},
+      {"Language=english", 1, "From:", "and "},
+      {"Language=ENGLISH", 1, "From:", "and "},
+      {"Language=Русский", 0, "Откуда:", "и "},
+      // No language saved: the built-in one.
+      {"Sound=", 0, "Откуда:", "и "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteFile(app.settings_path, "[Options]\n" + c.line + "\n");
+    // What the previous case left.
+    form.Cmb_Language.SetCurrentIndex(1 - c.index);
+    form.F_Source.SetText("");
+    texts.UseMessageTable(c.index == 1 ? settings::kRussianMessages : settings::kEnglishMessages);
+    StartUp(ui, {});
+    EXPECT_EQ(form.Cmb_Language.CurrentIndex(), c.index);
+    EXPECT_EQ(form.F_Source.Text(), c.from_caption);
+    EXPECT_EQ(texts.Get(settings::Message::Msg_And), c.and_text);
   }
 }
 
@@ -70,9 +96,9 @@ TEST_F(StartUpTest, OneParameterBecomesTheSourceInItsFullForm) {
   SaveThreeFileJob();
   const std::string source = MakeSource("one.bin", 10);
   const std::string typed = source_folder + "/./x/../one.bin";
-  StartUp(app, {typed});
-  EXPECT_EQ(job.SourceList().text, source);
-  EXPECT_EQ(job.SourceCount(), 1);
+  StartUp(ui, {typed});
+  EXPECT_EQ(app.sources.Get().text, source);
+  EXPECT_EQ(app.sources.Count(), 1);
   EXPECT_EQ(form.Ed_Source.Text(), source);
   EXPECT_EQ(form.Ed_Destination.Text(), "/saved/dest") << "the saved destination stays";
 }
@@ -94,6 +120,7 @@ TEST_F(StartUpTest, CommandLinesOfASourceAndADestination) {
       {"source and folder", {source, dest_folder}, false, false, dest_folder},
       {"/start", {source, dest_folder, "/start"}, true, false, dest_folder},
       {"/START", {source, dest_folder, "/START"}, true, false, dest_folder},
+      {"/StArT", {source, dest_folder, "/StArT"}, true, false, dest_folder},
       {"another third word", {source, dest_folder, "/go"}, false, false, dest_folder},
       {"four parameters", {source, dest_folder, "/START", "x"}, false, false, dest_folder},
       {"a missing destination", {source, dir.Path("nowhere"), "/START"}, false, false, ""},
@@ -105,16 +132,18 @@ TEST_F(StartUpTest, CommandLinesOfASourceAndADestination) {
     SaveThreeFileJob();
     std::filesystem::remove(DestPath("a.bin"));
     const auto closes_before = form.window.CloseRequestCount();
-    StartUp(app, c.parameters);
-    const bool started = job.CopyWorker.joinable();
-    if (started) WaitForJobEnd();
-    EXPECT_EQ(started, c.starts);
+    StartUp(ui, c.parameters);
+    WaitForJobEnd();  // at once when none started
     EXPECT_EQ(std::filesystem::exists(DestPath("a.bin")), c.starts);
+    if (c.starts) {
+      EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+    }
     EXPECT_EQ(form.window.CloseRequestCount() - closes_before, c.closes ? 1u : 0u);
     EXPECT_EQ(form.Ed_Destination.Text(), c.destination_box);
     if (!c.closes) {
-      EXPECT_EQ(job.SourceList().text, source) << "the saved job is dropped";
-      EXPECT_EQ(job.SourceCount(), 1);
+      EXPECT_EQ(app.sources.Get().text, source) << "the saved job is dropped";
+      EXPECT_EQ(app.sources.Count(), 1);
+      EXPECT_EQ(form.Ed_Source.Text(), source);
     }
   }
 }
@@ -142,48 +171,62 @@ TEST_F(StartUpTest, ListFilesOfTheTemporaryFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(c.path, c.contents);
-    StartUp(app, {c.path, dest_folder});
-    EXPECT_EQ(job.SourceList().text, c.source_list);
-    EXPECT_EQ(job.SourceCount(), c.count);
+    StartUp(ui, {c.path, dest_folder});
+    EXPECT_EQ(app.sources.Get().text, c.source_list);
+    EXPECT_EQ(app.sources.Count(), c.count);
     EXPECT_EQ(form.Ed_Destination.Text(), dest_folder);
     std::filesystem::remove(c.path);
   }
   // A list of one file shows its full path without quotes.
   WriteFile(temp_folder + "/one.tmp", a + "\r\n");
-  StartUp(app, {temp_folder + "/one.tmp", dest_folder});
+  StartUp(ui, {temp_folder + "/one.tmp", dest_folder});
   EXPECT_EQ(form.Ed_Source.Text(), a);
   // Every file of the list is copied.
   WriteFile(temp_folder + "/x.tmp", list);
-  StartUp(app, {temp_folder + "/x.tmp", dest_folder, "/START"});
+  StartUp(ui, {temp_folder + "/x.tmp", dest_folder, "/START"});
   WaitForJobEnd();
   EXPECT_TRUE(SameContents(a, DestPath("a.bin")));
   EXPECT_TRUE(SameContents(b, DestPath("b.bin")));
 }
 
-TEST_F(StartUpTest, AnUnreadableListIsReportedAndTheDestinationStillTaken) {
+TEST_F(StartUpTest, AListThatCannotBeReadIsReportedAndTheDestinationStillTaken) {
   const std::string list = temp_folder + "/x.tmp";
-  WriteFile(list, MakeSource("a.bin", 1) + "\r\n");
-  fs.unreadable_whole_file = list;
-  StartUp(app, {list, dest_folder});
-  ASSERT_FALSE(dialogs.Messages().empty());
-  EXPECT_EQ(dialogs.Messages().back().text, "Не могу создать список файлов");
-  EXPECT_EQ(form.Ed_Source.Text(), "");
-  EXPECT_EQ(form.Ed_Destination.Text(), dest_folder);
-  EXPECT_EQ(form.window.CloseRequestCount(), 0u);
+  const std::string a = MakeSource("a.bin", 1);
+  struct Case {
+    const char* what;
+    bool too_large;
+  };
+  for (const Case& c : {Case{"too large", true}, Case{"unreadable", false}}) {
+    SCOPED_TRACE(c.what);
+    WriteFile(list, a + "\r\n");
+    if (c.too_large) {
+      std::filesystem::resize_file(list, ui::kMaxListFileBytes + 1);  // sparse: nothing written
+    } else {
+      files.unreadable_file = list;
+    }
+    const auto messages_before = dialogs.Messages().size();
+    StartUp(ui, {list, dest_folder});
+    ASSERT_EQ(dialogs.Messages().size(), messages_before + 1);
+    EXPECT_EQ(dialogs.Messages().back().text, "Не могу создать список файлов");
+    EXPECT_EQ(form.Ed_Source.Text(), "");
+    EXPECT_EQ(app.sources.Get().text, "");
+    EXPECT_EQ(form.Ed_Destination.Text(), dest_folder);
+    EXPECT_EQ(form.window.CloseRequestCount(), 0u);
+  }
 }
 
 TEST_F(StartUpTest, TypingInTheSourceBoxMakesTheListOneEntry) {
   SaveThreeFileJob();
-  StartUp(app, {});
+  StartUp(ui, {});
   form.Ed_Source.SetTypedHandler(
-      [this](const std::string& text_after) { settings::SourceTyped(app, text_after); });
+      [this](const std::string& text_after) { ui::SourceTyped(app, text_after); });
   const std::string text_after = form.Ed_Source.Text() + "x";
   form.Ed_Source.Type(text_after);
-  EXPECT_EQ(job.SourceList().text, text_after);
-  EXPECT_EQ(job.SourceCount(), 1);
+  EXPECT_EQ(app.sources.Get().text, text_after);
+  EXPECT_EQ(app.sources.Count(), 1);
   // Text the program sets is no typing.
   form.Ed_Source.SetText("/set/by/program");
-  EXPECT_EQ(job.SourceList().text, text_after);
+  EXPECT_EQ(app.sources.Get().text, text_after);
 }
 
 }  // namespace

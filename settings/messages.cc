@@ -1,16 +1,19 @@
-#include "engine/outcome_message.h"
+#include "settings/messages.h"
 
 #include "engine/source_list.h"
 
-namespace tarnbeck::engine {
+namespace tarnbeck::settings {
+namespace {
 
-std::string OutcomeMessage(const JobContext& ctx) {
-  const JobState& job = ctx.job;
-  const Texts& t = ctx.texts;
-  const std::string& source = job.CurrentSource;
-  const std::string& dest = job.CurrentDest;
-  const std::string cr(1, kCR);
-  switch (job.FileOutcome) {
+const std::string kCRText(1, engine::kCR);
+
+}  // namespace
+
+std::string OutcomeMessage(const Texts& t, engine::Outcome outcome, const std::string& source,
+                           const std::string& dest) {
+  using engine::Outcome;
+  const std::string& cr = kCRText;
+  switch (outcome) {
     case Outcome::OutcomeCopy:
       return {};
     case Outcome::OutcomeAlreadyComplete:
@@ -31,4 +34,13 @@ std::string OutcomeMessage(const JobContext& ctx) {
   return {};
 }
 
-}  // namespace tarnbeck::engine
+std::string CreateFolderQuestion(const Texts& t, const std::string& folder) {
+  return t.Get(Message::Msg_DestDir) + kCRText + folder + kCRText +
+         t.Get(Message::Msg_DestNotExist);
+}
+
+std::string FolderNotCreatedMessage(const Texts& t, const std::string& folder) {
+  return t.Get(Message::Msg_DirCreateError) + kCRText + folder;
+}
+
+}  // namespace tarnbeck::settings

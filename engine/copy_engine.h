@@ -1,0 +1,97 @@
+// The copy engine: copies the files of a job into a destination folder on a worker thread,
+// continuing every destination that already holds the beginning of its source.
+//
+// A destination is only ever appended to, from the source's bytes at the same offsets, so at every
+// moment it is a prefix of its source; a stop, a crash or a full disk leaves it ready to be
+// continued by the next job. Nothing here truncates or rewrites a destination's bytes. The one
+// file ever removed is a destination that the job created empty and then found no room for.
+//
+// The engine knows no window and no terminal: a front end describes a job, starts it, may ask it
+// to stop, and learns what happens from the events of job_events.h and from Progress().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/job_events.h"
+#include "engine/progress.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace tarnbeck::engine {
+
+// The size of one transfer of the copy loop. Larger than the 64 KiB block of the original design:
+// one in-kernel transfer of 1 MiB costs a sixteenth of the calls and still ends within a fraction
+// of a millisecond at page-cache speed (a stop is seen after every transfer), and progress moves
+// at least every 1 MiB.
+inline constexpr std::int64_t kTransferBytes = 1 << 20;
+// The leading bytes compared between source and destination where the decision needs it.
+inline constexpr std::int64_t kHeadSize = 128;
+// The trailing bytes of a shorter destination compared before it is continued (verify on).
+inline constexpr std::int64_t kTailCheckBytes = 65536;
+
+// What the engine uses of the world. Everything referred to must outlive the job (until Wait
+// says it has ended, or the engine is destroyed).
+struct JobServices {
+  const platform::FileSystem& fs;
+  const platform::Clock& clock;
+  JobPrompts& prompts;
+  JobObserver& observer;
+};
+
+struct JobDescription {
+  // The source file of each item, in order: full or relative paths. At least one.
+  std::vector<std::string> sources;
+  // The folder the copies go to. An empty text names no folder: each item then ends with a
+  // destination open error, and nothing is written anywhere.
+  std::string destination_folder;
+  // Compare the head and the last block of a shorter destination with the source before it is
+  // continued; a destination of the source's size is always compared.
+  bool verify = true;
+};
+
+enum class StartResult {
+  kStarted,
+  kRefused,  // the destination folder is missing and was not created (the prompts said why)
+  kBusy,     // a job is still copying
+};
+
+class CopyEngine {
+ public:
+  CopyEngine();
+  // Stops a running job and waits for it.
+  ~CopyEngine();
+  CopyEngine(const CopyEngine&) = delete;
+  CopyEngine& operator=(const CopyEngine&) = delete;
+
+  // Makes sure the destination folder exists (asking services.prompts before it creates one: only
+  // its last component, its parent must exist), then starts the job's worker and returns. While a
+  // job is copying it starts nothing (kBusy). A job that has already reported its end but whose
+  // thread has not quite returned is waited for by the new worker, never by the caller, so two
+  // jobs never run at once and the caller never blocks on one. Not from inside an event.
+  StartResult Start(JobDescription job, JobServices services);
+
+  // Asks the running job to stop and returns at once. The worker copies no further block, opens
+  // no further file and shows no message; it ends the file under way (the destination keeps every
+  // byte written) and reports FileEnded and JobEnded. Nothing when no job runs. Any thread.
+  void RequestStop();
+
+  // True while a job is copying: from Start until it reports its end (JobEnded is called). Any
+  // thread.
+  bool Running() const;
+
+  // Waits up to `timeout_ms` for the job's thread to end (its JobEnded has returned); true when
+  // none runs. Not from inside an event. Any thread.
+  bool Wait(std::int64_t timeout_ms) const;
+
+  // The progress of the running job, or of the last one when none runs. Any thread.
+  ProgressSnapshot Progress() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnbeck::engine

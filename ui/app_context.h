@@ -1,0 +1,56 @@
+// What the window's code works on: the window model, the texts in force, the platform's services,
+// the source list behind the source box, and where the settings and language files are.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/source_list.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/sound_player.h"
+#include "settings/settings_file.h"
+#include "settings/texts.h"
+#include "ui/model/main_form.h"
+
+namespace tarnbeck::ui {
+
+// The job's source list (engine/source_list.h) as the source box stands for it. Any thread: a
+// reader gets a text and a count that were set together.
+class SourceList {
+ public:
+  struct Value {
+    std::string text;
+    int count = 1;
+    std::uint64_t version = 0;  // changes whenever the list is set
+  };
+  Value Get() const;
+  int Count() const;
+  // A count below 1 is taken as 1.
+  void Set(std::string text, int count);
+
+ private:
+  mutable std::mutex mu_;
+  Value value_;  // guarded by mu_
+};
+
+// Everything referred to must outlive the window's use of it.
+struct AppContext {
+  model::MainForm& form;
+  settings::Texts& texts;
+  const platform::FileSystem& fs;
+  const platform::Clock& clock;
+  platform::SoundPlayer& sound;
+  char decimal_separator = '.';
+  // The settings file (see settings::SettingsFilePath).
+  std::string settings_path{};
+  // The folders searched for language files, in order (see settings::LanguageFolders).
+  std::vector<std::string> language_folders{};
+  // The name of the language in force. Window's thread.
+  std::string CurrentLanguage{settings::kDefaultLanguage};
+  SourceList sources{};
+};
+
+}  // namespace tarnbeck::ui

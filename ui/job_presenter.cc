@@ -1,0 +1,327 @@
+#include "ui/job_presenter.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display_format.h"
+#include "engine/source_list.h"
+#include "settings/messages.h"
+
+namespace tarnbeck::ui {
+namespace {
+
+using engine::Outcome;
+using model::MessageKind;
+using settings::LanguageText;
+using settings::Message;
+
+constexpr std::string_view kCaptionPrefix = "Tarnbeck - ";
+
+// The two fixed texts of job control, each holding both languages (CR between the lines).
+constexpr std::string_view kProcessIsRunText = "Процедура копирования выполняется\rProcess is run";
+
+// The sound box's file, when it exists.
+std::optional<std::string> NotificationSound(const AppContext& app) {
+  std::string sound = app.form.Ed_Sound.Text();
+  if (!app.fs.FileExists(sound)) return std::nullopt;
+  return sound;
+}
+
+void PlayNotificationSound(AppContext& app) {
+  if (const auto sound = NotificationSound(app)) app.sound.PlayToEnd(*sound);
+}
+
+}  // namespace
+
+// What the engine reports, turned into the window's state. On the job's threads.
+class JobPresenter::Events final : public engine::JobObserver, public engine::JobPrompts {
+ public:
+  explicit Events(JobPresenter& presenter) : p_(presenter), app_(presenter.app_) {}
+
+  bool CreateMissingFolder(const std::string& folder) override {
+    return app_.form.ShowMessage(MessageKind::kYesNo,
+                                 settings::CreateFolderQuestion(app_.texts, folder));
+  }
+
+  void FolderNotCreated(const std::string& folder, const platform::Status&) override {
+    app_.form.ShowMessage(MessageKind::kPlainOk,
+                          settings::FolderNotCreatedMessage(app_.texts, folder));
+  }
+
+  void JobBegun(const engine::JobBegin& begin) override {
+    item_count_ = begin.item_count;
+    figures_seen_ = 0;
+    app_.form.PB_Job.SetMaximum(begin.JobTotalBytes);
+  }
+
+  void FileBegun(const engine::FileBegin& begin) override {
+    model::MainForm& form = app_.form;
+    no_space_shown_ = false;
+    form.BtExit.SetEnabled(false);
+    form.BtSource.SetEnabled(false);
+    form.BtDestination.SetEnabled(false);
+    form.BtStrt.SetText(app_.texts.Get(LanguageText::BtStrt_Stop));
+    form.window.SetCaption(std::string(kCaptionPrefix) + begin.source);
+    form.PB_File.SetVisible(true);
+    form.PB_Job.SetVisible(true);
+    form.Pn_File.SetText("");
+    form.Pn_File.SetBackground(model::kSystemColour);
+    form.V_FilePercent.SetText("");
+  }
+
+  void FilePairOpened(const engine::FilePair& pair) override {
+    app_.form.PB_File.SetMaximum(pair.FileTotalBytes);
+    app_.form.PB_File.SetPosition(pair.ResumeOffset);
+  }
+
+  void Progress(const engine::ProgressSnapshot& s) override {
+    model::MainForm& form = app_.form;
+    form.PB_File.SetPosition(s.FilePosition);
+    form.PB_Job.SetPosition(s.JobCopiedBytes);
+    form.V_FilePercent.SetText(engine::PercentText(static_cast<double>(s.FilePosition),
+                                                   static_cast<double>(s.FileTotalBytes)));
+    form.V_JobPercent.SetText(engine::PercentText(static_cast<double>(s.JobCopiedBytes),
+                                                  static_cast<double>(s.JobTotalBytes)));
+    // The time, speed and amount labels change only at a refresh (once a second), so that a
+    // label the user emptied stays empty until then.
+    if (s.refreshes == figures_seen_) return;
+    figures_seen_ = s.refreshes;
+    const engine::FigureTexts t = engine::FormatFigures(s.figures, app_.decimal_separator);
+    form.V_El_Time.SetText(t.elapsed);
+    form.V_Es_Time.SetText(t.expected);
+    form.V_CurrentSpeed.SetText(t.current_speed);
+    form.V_AverSpeed.SetText(t.average_speed);
+    form.V_TotalSize.SetText(t.total);
+    form.V_IsCopied.SetText(t.copied);
+  }
+
+  void FileEnded(const engine::FileResult& file) override { FinishFile(&file, false); }
+
+  void FileMessage(const engine::FileResult& file) override {
+    if (file.outcome == Outcome::OutcomeNoSpace) {
+      ShowNoSpaceOnce(MessageKind::kOwnedOk);
+    } else if (file.outcome != Outcome::OutcomeCopy) {
+      app_.form.ShowMessage(
+          MessageKind::kOwnedOk,
+          settings::OutcomeMessage(app_.texts, file.outcome, file.source, file.destination));
+    } else if (file.error && file.error->side == engine::Side::kDestination &&
+               file.error->kind == platform::ErrorKind::kDiskFull) {
+      ShowNoSpaceOnce(MessageKind::kPlainOk);
+    }
+  }
+
+  void JobEnded(const engine::JobResult& result) override {
+    const engine::FileResult* last = result.last_file ? &*result.last_file : nullptr;
+    if (result.finished) {
+      if (FinishFile(last, true)) app_.form.window.RequestClose();
+      return;
+    }
+    // Stopped: the buttons may have been taken again by a file begun just before the stop.
+    p_.RestoreIdleButtons();
+    FinishFile(last, false);
+    const JobPresenter::Idle idle = p_.BecomeIdle();
+    if (idle.close_pending) {
+      app_.form.window.RequestClose();
+    } else if (!idle.quiet) {
+      p_.PlaySoundAside();
+    }
+  }
+
+ private:
+  // The window's part of finishing a file, and at the end of a job (`job_end`) of the job too:
+  // the bars go, the status strip tells how it ended, and the amounts stand. True when the
+  // window is to close now (a close came while the job ran, or the job ended complete with
+  // CB_ExitOnEnd ticked).
+  bool FinishFile(const engine::FileResult* file, bool job_end) {
+    model::MainForm& form = app_.form;
+    const bool complete = file != nullptr && file->complete;
+    bool close = false;
+    form.V_JobPercent.SetText("");
+    form.window.SetCaption(std::string(model::kWindowCaption));
+    if (job_end) {
+      form.BtExit.SetEnabled(true);
+      form.BtSource.SetEnabled(true);
+      form.BtDestination.SetEnabled(true);
+      form.BtStrt.SetText(app_.texts.Get(LanguageText::BtStrt_Start));
+      // From here on a click starts the next job (the engine begins it once this one's thread
+      // has returned), even while the sound below plays.
+      close = p_.BecomeIdle().close_pending;
+    }
+    const bool single = item_count_ == 1;
+    if (form.CB_DelSuccessSession.Ticked() && complete && single) {
+      // A completed one-file job is forgotten, so that it is not saved at the close.
+      app_.sources.Set("", 1);
+      form.Ed_Source.SetText("");
+      form.Ed_Destination.SetText("");
+    }
+    if (job_end && !p_.Quiet()) PlayNotificationSound(app_);
+
+    form.PB_File.SetPosition(0);
+    form.PB_File.SetVisible(false);
+    form.PB_Job.SetVisible(false);
+    form.V_FilePercent.SetText("");
+
+    if (complete && file->outcome == Outcome::OutcomeCopy) {
+      if (job_end) {
+        form.Pn_File.SetText(app_.texts.Get(LanguageText::F_SuccessSession));
+        form.Pn_File.SetBackground(model::kGreen);
+      }
+    } else {
+      form.Pn_File.SetText(app_.texts.Get(LanguageText::F_AbortSession));
+      form.Pn_File.SetBackground(model::kRed);
+    }
+    if (complete && job_end && form.CB_ExitOnEnd.Ticked()) close = true;
+
+    const char separator = app_.decimal_separator;
+    const engine::ProgressSnapshot s = p_.engine_.Progress();
+    const std::int64_t total = single ? (file ? file->FileTotalBytes : 0) : s.JobTotalBytes;
+    const std::int64_t copied = single ? (file ? file->FilePosition : 0) : s.JobCopiedBytes;
+    form.V_TotalSize.SetText(engine::FormatByteCount(static_cast<double>(total), separator));
+    form.V_IsCopied.SetText(engine::FormatByteCount(static_cast<double>(copied), separator));
+    form.window.Repaint();
+    return close;
+  }
+
+  // The free-space box, at most once per file.
+  void ShowNoSpaceOnce(MessageKind kind) {
+    if (no_space_shown_) return;
+    no_space_shown_ = true;
+    app_.form.ShowMessage(kind, app_.texts.Get(Message::Msg_NoSpace));
+  }
+
+  JobPresenter& p_;
+  AppContext& app_;
+  // The job's worker only (JobBegun, FileBegun, FileEnded ... come one after the other).
+  int item_count_ = 1;
+  bool no_space_shown_ = false;
+  // The statistics thread only.
+  std::uint64_t figures_seen_ = 0;
+};
+
+JobPresenter::JobPresenter(AppContext& app) : app_(app), events_(std::make_unique<Events>(*this)) {}
+
+JobPresenter::~JobPresenter() {
+  {
+    std::lock_guard lock(mu_);
+    quiet_ = true;  // no sound and no close request after the stop
+  }
+  engine_.RequestStop();
+  while (!engine_.Wait(1000)) {
+  }
+  std::lock_guard lock(sound_mu_);
+  if (sound_thread_.joinable()) sound_thread_.join();
+}
+
+JobPresenter::Idle JobPresenter::BecomeIdle() {
+  std::lock_guard lock(mu_);
+  state_ = State::kIdle;
+  const Idle idle{.close_pending = close_pending_ && !quiet_, .quiet = quiet_};
+  close_pending_ = false;
+  return idle;
+}
+
+bool JobPresenter::Quiet() const {
+  std::lock_guard lock(mu_);
+  return quiet_;
+}
+
+void JobPresenter::StartStopClick() {
+  State state;
+  {
+    std::lock_guard lock(mu_);
+    state = state_;
+  }
+  switch (state) {
+    case State::kIdle:
+      Start();
+      return;
+    case State::kRunning:
+      Stop();
+      return;
+    case State::kStopping:
+      return;  // that Stop is still under way
+  }
+}
+
+void JobPresenter::Start() {
+  model::MainForm& form = app_.form;
+  const SourceList::Value list = app_.sources.Get();
+  engine::JobDescription job{
+      .sources = list.count == 1 ? std::vector<std::string>{form.Ed_Source.Text()}
+                                 : engine::SplitSourceItems(list.text, list.count),
+      .destination_folder = form.Ed_Destination.Text(),
+      .verify = form.CB_VerifyFiles.Ticked(),
+  };
+  {
+    // Running before the worker exists: its first events may come at once.
+    std::lock_guard lock(mu_);
+    state_ = State::kRunning;
+  }
+  const engine::StartResult started = engine_.Start(
+      std::move(job),
+      engine::JobServices{
+          .fs = app_.fs, .clock = app_.clock, .prompts = *events_, .observer = *events_});
+  if (started == engine::StartResult::kStarted) return;
+  {
+    std::lock_guard lock(mu_);
+    state_ = State::kIdle;
+  }
+  if (started == engine::StartResult::kBusy) {
+    form.ShowMessage(MessageKind::kOwnedOk, std::string(kProcessIsRunText));
+  }
+}
+
+void JobPresenter::Stop() {
+  {
+    std::lock_guard lock(mu_);
+    state_ = State::kStopping;
+  }
+  RestoreIdleButtons();
+  engine_.RequestStop();
+}
+
+void JobPresenter::RestoreIdleButtons() {
+  model::MainForm& form = app_.form;
+  form.BtExit.SetEnabled(true);
+  form.BtSource.SetEnabled(true);
+  form.BtDestination.SetEnabled(true);
+  form.BtStrt.SetText(app_.texts.Get(LanguageText::BtStrt_Start));
+}
+
+bool JobPresenter::CloseRequested() {
+  {
+    std::lock_guard lock(mu_);
+    if (state_ == State::kIdle) return true;
+    close_pending_ = true;
+  }
+  engine_.RequestStop();
+  return false;
+}
+
+bool JobPresenter::JobActive() const {
+  std::lock_guard lock(mu_);
+  return state_ != State::kIdle;
+}
+
+void JobPresenter::PlaySoundAside() {
+  std::lock_guard lock(sound_mu_);
+  if (sound_playing_) return;
+  const std::optional<std::string> sound = NotificationSound(app_);
+  if (!sound) return;
+  if (sound_thread_.joinable()) sound_thread_.join();  // its sound has ended
+  sound_playing_ = true;
+  sound_thread_ = std::thread([&player = app_.sound, &playing = sound_playing_, path = *sound] {
+    player.PlayToEnd(path);
+    playing = false;
+  });
+}
+
+void JobPresenter::WaitForSoundAside() {
+  std::lock_guard lock(sound_mu_);
+  if (sound_thread_.joinable()) sound_thread_.join();
+}
+
+bool JobPresenter::WaitForJobEnd(std::int64_t timeout_ms) const { return engine_.Wait(timeout_ms); }
+
+}  // namespace tarnbeck::ui
