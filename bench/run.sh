@@ -229,10 +229,20 @@ STAT_PAT='(stat|lstat|newfstatat|fstatat64|statx)'
 STAT_TB=$(count_calls "$RESULTS/small-strace-tarnbeck.txt" "$STAT_PAT" "$SRC_PREFIX")
 STAT_CP=$(count_calls "$RESULTS/small-strace-cp.txt" "$STAT_PAT" "$SRC_PREFIX")
 STAT_TB_DST=$(count_calls "$RESULTS/small-strace-tarnbeck.txt" "$STAT_PAT" "$DST_PREFIX")
+# Every system call of the whole job, of every thread, counted by strace -c: divided by the files,
+# what one file costs (the process's own start and end included, spread over them).
+total_calls() {  # OUTPUT-FILE COMMAND...
+  local out=$1; shift
+  rm -rf "$WORK/small-dst"; mkdir "$WORK/small-dst"; sync
+  strace -f -qq -c -o "$out" "$@" >>"$LOG" 2>&1
+  awk '$NF == "total" { print $(NF - 2) }' "$out"
+}
+CALLS_TB=$(total_calls "$RESULTS/small-calls-tarnbeck.txt" "$TB" "${SMALL_FILES[@]}" "$WORK/small-dst")
+CALLS_CP=$(total_calls "$RESULTS/small-calls-cp.txt" cp "${SMALL_FILES[@]}" "$WORK/small-dst/")
 
 # Where the time goes before the first file: the main thread's first clone3 starts the worker
 # (the command line and the source box are done); the worker's first clone3 starts the first
-# file's statistics thread (the job-start pass is done). Only clone3 is traced, so these two
+# job's statistics thread (the job-start pass is done). Only clone3 is traced, so these two
 # spans are not slowed by strace.
 PHASES=$RESULTS/small-phases.txt
 : >"$PHASES"
@@ -244,7 +254,7 @@ for i in 1 2 3; do
        END { printf "%.6f %.6f\n", c1 - t0, c2 - c1 }' "$RESULTS/small-clone.txt" >>"$PHASES"
 done
 # Where the worker's time goes in one job: on a CPU, ready but waiting for a CPU, or blocked
-# (joining each file's statistics thread, say), from its /proc/PID/task/TID/schedstat.
+# (on the file system, say), from its /proc/PID/task/TID/schedstat.
 rm -rf "$WORK/small-dst"; mkdir "$WORK/small-dst"; sync
 SMALL_WORKER=$("$MEASURE" -t "$RESULTS/small-threads.txt" -o "$LOG" -- "$TB" "${SMALL_FILES[@]}" "$WORK/small-dst" |
   awk -v f="$RESULTS/small-threads.txt" '{ wall = $1 } END {
@@ -257,7 +267,7 @@ rm -rf "$WORK/small-dst" "$WORK/small"
 # --- 4. The statistics thread's CPU while a copy runs ----------------------------------------
 # Each thread's on-CPU time is sampled from /proc every 5 ms while tarnbeck-cli runs. Threads
 # have no names: the main thread's id is the process id, the copy worker is the other thread
-# with the most CPU, and the rest are statistics threads (one per file).
+# with the most CPU, and the rest is the job's statistics thread.
 
 THREADS_SUM=$RESULTS/threads.txt
 : >"$THREADS_SUM"
@@ -407,6 +417,7 @@ printf '   %-52s %12s %10s   target %s (one per copy): %s\n' "openat calls on th
 printf '   %-52s %12s\n' "openat calls on the destination files" "$OPEN_TB_DST"
 printf '   %-52s %12s %10s\n' "stat-family calls on the source files" "$STAT_TB" "$STAT_CP"
 printf '   %-52s %12s\n' "stat-family calls on the destination files" "$STAT_TB_DST"
+printf '   %-52s %12s %10s   (by call: small-calls-*.txt)\n' "system calls per file, all threads" "$(div "$CALLS_TB" "$SMALL_COUNT")" "$(div "$CALLS_CP" "$SMALL_COUNT")"
 printf '   %-52s %s%%\n' "CPU used by other processes" "$LOAD3"
 echo
 echo "4. Statistics thread CPU while a copy runs (threads sampled from /proc every 5 ms)"

@@ -61,10 +61,13 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   std::string language(kDefaultLanguage);
   bool verify = true;
   if (options.settings_file) {
-    settings::SettingsValues values;
-    if (!settings::ReadSettings(fs, *options.settings_file, values)) {
+    if (!fs.FileExists(*options.settings_file)) {
       return Usage("cannot read the settings file " + *options.settings_file);
     }
+    // A file that cannot be read (or is too large to be one) leaves the window's built-in values,
+    // as it does for the window.
+    settings::SettingsValues values;
+    (void)settings::ReadSettings(fs, *options.settings_file, values);
     language = values.Language;
     verify = values.Verify;
   }

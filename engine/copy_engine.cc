@@ -54,8 +54,8 @@ class CopyEngine::Impl {
 
  private:
   static bool EnsureDestinationFolder(const std::string& folder, const JobServices& services) {
-    // An empty text names no folder: nothing is created, and every item reports its destination.
-    if (folder.empty() || services.fs.DirectoryExists(folder)) return true;
+    // An empty text is no folder either: the question is asked, and creating it fails.
+    if (services.fs.DirectoryExists(folder)) return true;
     if (!services.prompts.CreateMissingFolder(folder)) return false;
     const platform::Status created = services.fs.CreateDirectory(folder);
     if (created.ok()) return true;

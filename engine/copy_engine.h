@@ -44,8 +44,8 @@ struct JobServices {
 struct JobDescription {
   // The source file of each item, in order: full or relative paths. At least one.
   std::vector<std::string> sources;
-  // The folder the copies go to. An empty text names no folder: each item then ends with a
-  // destination open error, and nothing is written anywhere.
+  // The folder the copies go to. An empty text names no folder: Start asks to create it, creating
+  // it fails, and nothing is written anywhere.
   std::string destination_folder;
   // Compare the head and the last block of a shorter destination with the source before it is
   // continued; a destination of the source's size is always compared.

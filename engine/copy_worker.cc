@@ -76,7 +76,8 @@ void CopyWorker::Run(std::stop_token stop) {
                         item.result.loop_end == CopyLoopEnd::kDestinationFailed ||
                         item.result.loop_end == CopyLoopEnd::kSourceFailed;
     end.last_file = std::move(item.result);
-    if (stopped) break;
+    // A stop that came while the file ended asks no message either.
+    if (stopped || stop.stop_requested()) break;
     if (failed) services_.prompts.FileMessage(*end.last_file);
   }
   statistics_.Stop();
@@ -108,6 +109,8 @@ bool CopyWorker::Measure(std::stop_token stop) {
   board_.JobPresentBytes = present;
   board_.JobRemainingBytes = total - present;
   board_.JobCopiedBytes = 0;
+  // The job's times count from here, after the pass over the sizes.
+  board_.JobStartTime = services_.clock.NowMs();
   return true;
 }
 

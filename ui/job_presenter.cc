@@ -99,6 +99,7 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
   void FileEnded(const engine::FileResult& file) override { FinishFile(&file, false); }
 
   void FileMessage(const engine::FileResult& file) override {
+    if (p_.Quiet()) return;  // the program is ending: no box may wait for an answer
     if (file.outcome == Outcome::OutcomeNoSpace) {
       ShowNoSpaceOnce(MessageKind::kOwnedOk);
     } else if (file.outcome != Outcome::OutcomeCopy) {
@@ -202,11 +203,7 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
 JobPresenter::JobPresenter(AppContext& app) : app_(app), events_(std::make_unique<Events>(*this)) {}
 
 JobPresenter::~JobPresenter() {
-  {
-    std::lock_guard lock(mu_);
-    quiet_ = true;  // no sound and no close request after the stop
-  }
-  engine_.RequestStop();
+  StopQuietly();
   while (!engine_.Wait(1000)) {
   }
   std::lock_guard lock(sound_mu_);
@@ -227,12 +224,15 @@ bool JobPresenter::Quiet() const {
 }
 
 void JobPresenter::StartStopClick() {
-  State state;
+  State was;
   {
+    // Decided and changed under one lock: the job may end (and make the presenter idle) at any
+    // moment.
     std::lock_guard lock(mu_);
-    state = state_;
+    was = state_;
+    if (state_ == State::kRunning) state_ = State::kStopping;
   }
-  switch (state) {
+  switch (was) {
     case State::kIdle:
       Start();
       return;
@@ -273,11 +273,15 @@ void JobPresenter::Start() {
 }
 
 void JobPresenter::Stop() {
+  RestoreIdleButtons();
+  engine_.RequestStop();
+}
+
+void JobPresenter::StopQuietly() {
   {
     std::lock_guard lock(mu_);
-    state_ = State::kStopping;
+    quiet_ = true;
   }
-  RestoreIdleButtons();
   engine_.RequestStop();
 }
 

@@ -25,7 +25,8 @@ class JobPresenter {
  public:
   // `app` must outlive the presenter.
   explicit JobPresenter(AppContext& app);
-  // Stops a running job and waits for it, without showing anything more.
+  // Stops a running job quietly and waits for it. A job that may wait for a message box must have
+  // been stopped (StopQuietly) and waited for while the window's events were served.
   ~JobPresenter();
   JobPresenter(const JobPresenter&) = delete;
   JobPresenter& operator=(const JobPresenter&) = delete;
@@ -46,6 +47,10 @@ class JobPresenter {
   // ended (a job waiting for the user's answer to a message box ends after the answer). Window's
   // thread.
   bool CloseRequested();
+
+  // Asks a running job to stop and shows nothing more of it: no box, no sound, no close request.
+  // For the end of the program. Any thread.
+  void StopQuietly();
 
   // True from a Start until the job has ended: BtStrt acts as Stop (or is ending a stop).
   bool JobActive() const;

@@ -64,19 +64,21 @@ BlockCounts CopyThroughBuffer(File& source, File& destination, std::span<std::by
   BlockCounts counts{.read = read.value(), .written = 0, .failure = {}};
   if (counts.read == 0) return counts;
   const auto data = buffer.first(static_cast<std::size_t>(counts.read));
-  Result<std::int64_t> written = destination.Write(data);
-  if (written.ok() && written.value() < counts.read) {
-    // A write that fell short after a part keeps its reason to itself: the rest is written once
-    // more, at the position where the first part ended, which either takes it or says why not.
-    counts.written = written.value();
-    written = destination.Write(data.subspan(static_cast<std::size_t>(counts.written)));
+  // A write that falls short after a part keeps its reason to itself: the rest is written again,
+  // from where the part ended, until it is taken or the write says why not.
+  while (counts.written < counts.read) {
+    const Result<std::int64_t> written =
+        destination.Write(data.subspan(static_cast<std::size_t>(counts.written)));
+    if (!written.ok()) {
+      counts.failure = BlockFailure{.source = false, .kind = written.status().kind()};
+      break;
+    }
+    if (written.value() == 0) {  // no progress and no reason
+      counts.failure = BlockFailure{.source = false, .kind = ErrorKind::kIoError};
+      break;
+    }
+    counts.written += written.value();
   }
-  if (!written.ok()) {
-    counts.failure = BlockFailure{.source = false, .kind = written.status().kind()};
-    return counts;
-  }
-  counts.written += written.value();
-  if (counts.written < counts.read) counts.failure = BlockFailure{.kind = ErrorKind::kDiskFull};
   return counts;
 }
 

@@ -101,6 +101,7 @@ void JobRecorder::FileEnded(const engine::FileResult& result) {
     log_.files.push_back(result);
     current_item_ = 0;
   });
+  if (on_file_ended) on_file_ended(result);
   Leave();
 }
 

@@ -44,6 +44,8 @@ TEST_F(JobControlTest, AMissingDestinationFolderIsCreatedOnlyWhenTheAnswerIsYes)
       {"parent missing", dir.Path("no/new"), true, StartResult::kRefused, ErrorKind::kNotFound},
       {"a file of that name", file_in_the_way, true, StartResult::kRefused,
        ErrorKind::kAlreadyExists},
+      // No folder named: nothing is written anywhere (the current folder included).
+      {"no folder named", "", true, StartResult::kRefused, ErrorKind::kNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,6 +75,7 @@ TEST_F(JobControlTest, AMissingDestinationFolderIsCreatedOnlyWhenTheAnswerIsYes)
   EXPECT_FALSE(std::filesystem::exists(dir.Path("refused")));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("no")));
   EXPECT_TRUE(std::filesystem::is_regular_file(file_in_the_way));
+  EXPECT_FALSE(std::filesystem::exists("a.bin"));
 }
 
 TEST_F(JobControlTest, AStartWhileAJobCopiesIsBusyAndAsksNothing) {
@@ -158,18 +161,23 @@ TEST_F(JobControlTest, StopDuringALaterFileLeavesTheOthersAsTheyAre) {
 TEST_F(JobControlTest, AFileEndedByAStopHasNoMessage) {
   const std::string source = MakeSource("a.bin", 3 * kTransferBytes);
   const std::string other = MakeSource("b.bin", 1000);
+  enum class StopAt { kOpen, kSecondBlock, kFileEnded };
   struct Case {
     const char* what;
-    bool hold_at_open;  // else at the second block
+    StopAt stop_at;
     std::string dest_bytes;
     std::int64_t failing_read_after_blocks;
     Outcome outcome;
     CopyLoopEnd loop_end;
   };
   const Case cases[] = {
-      {"a destination found to differ", true, "other bytes", -1, Outcome::OutcomeHeadMismatch,
-       CopyLoopEnd::kNotRun},
-      {"a read that fails", false, "", 1, Outcome::OutcomeCopy, CopyLoopEnd::kSourceFailed},
+      {"a destination found to differ", StopAt::kOpen, "other bytes", -1,
+       Outcome::OutcomeHeadMismatch, CopyLoopEnd::kNotRun},
+      {"a read that fails", StopAt::kSecondBlock, "", 1, Outcome::OutcomeCopy,
+       CopyLoopEnd::kSourceFailed},
+      // The stop comes while the file's end is being reported: its message is not asked for.
+      {"a difference reported as the stop comes", StopAt::kFileEnded, "other bytes", -1,
+       Outcome::OutcomeHeadMismatch, CopyLoopEnd::kNotRun},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,15 +185,19 @@ TEST_F(JobControlTest, AFileEndedByAStopHasNoMessage) {
     WriteFile(DestPath("a.bin"), c.dest_bytes);
     HoldAtBlock(1);
     fs.on_open_source = nullptr;
-    if (c.hold_at_open) {
-      fs.on_block = nullptr;
-      fs.on_open_source = [this] { gate.Arrive(); };
+    recorder.on_file_ended = nullptr;
+    if (c.stop_at != StopAt::kSecondBlock) fs.on_block = nullptr;
+    if (c.stop_at == StopAt::kOpen) fs.on_open_source = [this] { gate.Arrive(); };
+    if (c.stop_at == StopAt::kFileEnded) {
+      recorder.on_file_ended = [this](const engine::FileResult&) { engine.RequestStop(); };
     }
     fs.failing_read_after_blocks = c.failing_read_after_blocks;
     ASSERT_EQ(Start(Job({source, other})), StartResult::kStarted);
-    ASSERT_TRUE(gate.WaitForArrival());
-    engine.RequestStop();
-    gate.Release();
+    if (c.stop_at != StopAt::kFileEnded) {
+      ASSERT_TRUE(gate.WaitForArrival());
+      engine.RequestStop();
+      gate.Release();
+    }
     ASSERT_TRUE(WaitForEnd());
 
     const JobLog log = recorder.Log();

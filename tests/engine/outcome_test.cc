@@ -92,8 +92,6 @@ TEST_F(OutcomeTest, ADestinationThatCannotBeOpenedIsReportedAndLeftAlone) {
        ErrorKind::kAccessDenied},
       {"a link to nothing", [&] { std::filesystem::create_symlink(nowhere, DestPath("a.bin")); },
        dest_folder, ErrorKind::kAccessDenied},
-      // No folder named: nothing is written anywhere (the current folder included).
-      {"no folder named", [] {}, "", ErrorKind::kNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

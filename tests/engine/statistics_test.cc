@@ -145,6 +145,12 @@ class ManualClock final : public platform::Clock {
 class StatisticsThreadTest : public testing::EngineTest {
  protected:
   StatisticsThreadTest() { clock = &manual_clock; }
+  // The job ends while the clock it reads is still there.
+  ~StatisticsThreadTest() override {
+    gate.Release();
+    engine.RequestStop();
+    EXPECT_TRUE(WaitForEnd()) << "a job did not end";
+  }
   ManualClock manual_clock;
 };
 

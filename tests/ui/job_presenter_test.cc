@@ -49,7 +49,14 @@ class JobPresenterTest : public UiTest {
     form.CB_ExitOnEnd.SetTicked(false);
     form.Ed_Destination.SetText(to);
   }
-  ~JobPresenterTest() override { long_sound.Release(); }
+  // The job ends while the gates and counters its hooks use are still there.
+  ~JobPresenterTest() override {
+    long_sound.Release();
+    gate.Release();
+    job.StopQuietly();
+    EXPECT_TRUE(job.WaitForJobEnd(60'000)) << "a job did not end";
+    job.WaitForSoundAside();
+  }
 
   std::string Source(const std::string& name, std::int64_t size, std::uint32_t seed = 7) {
     const std::string path = from + "/" + name;

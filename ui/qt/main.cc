@@ -2,6 +2,7 @@
 // (which owns the copy engine) and the Qt window, then runs the window's message loop.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QScreen>
@@ -64,7 +65,11 @@ int main(int argc, char** argv) {
     window.move(screen->availableGeometry().center() - window.rect().center());
   }
   window.show();
-  // Every close waits for the job to end; a quit without a close (the session ending) leaves it to
-  // the presenter's end, which stops it.
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // Every close waits for the job to end; a quit without a close (the session ending) does not. A
+  // worker may then wait for a message box, which only this thread can serve: the job is stopped
+  // quietly and waited for while the events are served.
+  job.StopQuietly();
+  while (!job.WaitForJobEnd(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return status;
 }
