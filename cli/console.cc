@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/display_format.h"
@@ -30,6 +31,8 @@ std::string Why(const engine::FileResult& result) {
       return "the destination took no more bytes";
     case CopyLoopEnd::kSourceFailed:
       return "the source could not be read";
+    case CopyLoopEnd::kDestinationChanged:
+      return "another program shortened the destination while it was copied";
     case CopyLoopEnd::kStopped:
       return "stopped";
     case CopyLoopEnd::kEndOfSource:
@@ -51,6 +54,8 @@ std::string Why(const engine::FileResult& result) {
       return "the destination cannot be opened";
     case Outcome::OutcomeNoSpace:
       return "not enough free space";
+    case Outcome::OutcomeSourceNameHasCR:
+      return "the source's name holds a carriage return";
   }
   return {};
 }
@@ -104,21 +109,43 @@ void ConsolePrompts::FileMessage(const engine::FileResult& result) {
         settings::OutcomeMessage(texts_, result.outcome, result.source, result.destination)));
     return;
   }
-  // A copy that failed part way: a full disk is worth a message of its own; any other failure
-  // is told by the file's line alone.
-  const bool disk_full = result.loop_end == engine::CopyLoopEnd::kDestinationFailed &&
-                         result.error && result.error->side == engine::Side::kDestination &&
-                         result.error->kind == platform::ErrorKind::kDiskFull;
-  if (disk_full) console_.Line(MessageLine(texts_.Get(settings::Message::Msg_NoSpace)));
+  // A copy that failed part way: a full disk or a destination shortened by another program is
+  // worth a message of its own; any other failure is told by the file's line alone.
+  const std::string message = settings::FailedCopyMessage(texts_, result);
+  if (!message.empty()) console_.Line(MessageLine(message));
 }
 
 void FileReporter::FileEnded(const engine::FileResult& result) {
   {
     std::lock_guard lock(mu_);
     ++ended_;
+    if (result.awaiting_group_sync) {
+      awaiting_.push_back(result);
+      return;
+    }
     if (result.complete) ++complete_;
   }
   console_.Line(FileLine(result));
+}
+
+void FileReporter::FilesDurable(const std::vector<int>& items, bool ok) {
+  std::vector<engine::FileResult> durable;
+  {
+    std::lock_guard lock(mu_);
+    const auto told = std::stable_partition(
+        awaiting_.begin(), awaiting_.end(), [&items](const engine::FileResult& r) {
+          return std::find(items.begin(), items.end(), r.item) == items.end();
+        });
+    for (auto it = told; it != awaiting_.end(); ++it) {
+      it->awaiting_group_sync = false;
+      it->complete = ok;
+      if (!ok) it->loop_end = engine::CopyLoopEnd::kDestinationFailed;
+      if (ok) ++complete_;
+      durable.push_back(std::move(*it));
+    }
+    awaiting_.erase(told, awaiting_.end());
+  }
+  for (const engine::FileResult& result : durable) console_.Line(FileLine(result));
 }
 
 int FileReporter::ended() const {
@@ -133,7 +160,7 @@ int FileReporter::complete() const {
 
 std::string FileLine(const engine::FileResult& result) {
   std::string line = result.complete ? "complete: " : "not complete: ";
-  line += result.source + " -> " + result.destination;
+  line += settings::ShownName(result.source) + " -> " + settings::ShownName(result.destination);
   if (!result.complete || result.outcome != engine::Outcome::OutcomeCopy) {
     line += " (" + Why(result) + ")";
   }

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/job_events.h"
 #include "engine/progress.h"
@@ -54,18 +55,22 @@ class FileReporter final : public engine::JobObserver {
  public:
   explicit FileReporter(Console& console) : console_(console) {}
   void FileEnded(const engine::FileResult& result) override;
+  // A file whose copy is whole but waits to be made durable with the files after it is told
+  // "complete" only once it is on the device.
+  void FilesDurable(const std::vector<int>& items, bool ok) override;
   int ended() const;
   int complete() const;
 
  private:
   Console& console_;
   mutable std::mutex mu_;
-  int ended_ = 0;     // guarded by mu_
-  int complete_ = 0;  // guarded by mu_
+  int ended_ = 0;                             // guarded by mu_
+  int complete_ = 0;                          // guarded by mu_
+  std::vector<engine::FileResult> awaiting_;  // guarded by mu_
 };
 
 // The line of an ended file: "complete: SOURCE -> DESTINATION", or "not complete: ...", with the
-// reason in parentheses when the file was not copied whole.
+// reason in parentheses when the file was not copied whole; a CR of a name shown as "↵".
 std::string FileLine(const engine::FileResult& result);
 
 // The live progress line: "file P% | job P% | COPIED of TOTAL | SPEED | ELAPSED of EXPECTED",

@@ -2,11 +2,19 @@
 
 #include "engine/source_list.h"
 #include "platform/long_path.h"
+#include "settings/messages.h"
 
 namespace tarnbeck::cli {
 
 std::variant<SourceListText, std::string> MakeSourceList(const platform::FileSystem& fs,
                                                          const std::vector<std::string>& sources) {
+  // A CR separates the items of a source list: a name holding one would be read as other names.
+  for (const std::string& source : sources) {
+    if (source.find(engine::kCR) != std::string::npos) {
+      return "a source name holds a carriage return (CR), which cannot be copied: " +
+             settings::ShownName(source);
+    }
+  }
   if (sources.size() == 1) return SourceListText{platform::ExpandLongPath(fs, sources[0]), 1};
 
   const char separator = platform::kPathSeparator;

@@ -15,7 +15,8 @@ struct SourceListText {
 };
 
 // One source gives the single-path form, several the folder form; every path is made absolute
-// first. Several sources that do not lie in one folder are an error (its message is returned).
+// first. Several sources that do not lie in one folder, and a source whose name holds a CR (the
+// list's separator), are errors (the message is returned, naming the source).
 std::variant<SourceListText, std::string> MakeSourceList(const platform::FileSystem& fs,
                                                          const std::vector<std::string>& sources);
 

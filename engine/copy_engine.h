@@ -29,8 +29,19 @@ namespace tarnbeck::engine {
 inline constexpr std::int64_t kTransferBytes = 1 << 20;
 // The leading bytes compared between source and destination where the decision needs it.
 inline constexpr std::int64_t kHeadSize = 128;
-// The trailing bytes of a shorter destination compared before it is continued (verify on).
-inline constexpr std::int64_t kTailCheckBytes = 65536;
+// Files up to this size are made durable in groups (one sync of the file system for many), and
+// keep no record: comparing one whole costs less than keeping its record.
+inline constexpr std::int64_t kSmallFileBytes = 1 << 20;
+// A group of small files is made durable once it holds this many files or bytes.
+inline constexpr int kGroupFiles = 1000;
+inline constexpr std::int64_t kGroupBytes = 64 << 20;
+// While a destination grows, the bytes written are handed to the device in windows: each window is
+// started when it is full and waited for when the next one is full, so that at most two windows
+// are not yet on the device. A window holds what the device takes in about kWindowMs, within
+// these bounds.
+inline constexpr std::int64_t kWindowMs = 250;
+inline constexpr std::int64_t kMinWindowBytes = 1 << 20;
+inline constexpr std::int64_t kMaxWindowBytes = 64 << 20;
 
 // What the engine uses of the world. Everything referred to must outlive the job (until Wait
 // says it has ended, or the engine is destroyed).
@@ -42,13 +53,16 @@ struct JobServices {
 };
 
 struct JobDescription {
-  // The source file of each item, in order: full or relative paths. At least one.
+  // The source file of each item, in order: full or relative paths, used byte for byte. At least
+  // one. A path holding a CR (the separator of a source list) is not copied: its item ends with
+  // OutcomeSourceNameHasCR.
   std::vector<std::string> sources;
   // The folder the copies go to. An empty text names no folder: Start asks to create it, creating
   // it fails, and nothing is written anywhere.
   std::string destination_folder;
-  // Compare the head and the last block of a shorter destination with the source before it is
-  // continued; a destination of the source's size is always compared.
+  // Prove a shorter destination the source's bytes before it is continued (from the engine's own
+  // record where it vouches, else by comparing it whole); unticked, it is continued unchecked, and
+  // such a copy keeps no record. A destination of the source's size is always proven.
   bool verify = true;
 };
 

@@ -10,8 +10,15 @@
 namespace tarnbeck::engine {
 namespace {
 
+using platform::ErrorKind;
+
 FileError ErrorOf(Side side, const platform::Status& status) {
   return FileError{.side = side, .kind = status.kind()};
+}
+
+bool Failed(const FileResult& r) {
+  return r.outcome != Outcome::OutcomeCopy || r.loop_end == CopyLoopEnd::kDestinationFailed ||
+         r.loop_end == CopyLoopEnd::kSourceFailed || r.loop_end == CopyLoopEnd::kDestinationChanged;
 }
 
 }  // namespace
@@ -22,13 +29,12 @@ CopyWorker::CopyWorker(JobDescription job, JobServices services, ProgressBoard& 
       board_(board),
       statistics_(board, services.clock, services.observer),
       buffer_(std::make_unique<std::byte[]>(kTransferBytes)),
-      verify_buffer_(std::make_unique<std::byte[]>(kTailCheckBytes)) {}
+      verify_buffer_(std::make_unique<std::byte[]>(kTransferBytes)) {}
 
 void CopyWorker::Run(std::stop_token stop) {
   JobObserver& observer = services_.observer;
   const int count = static_cast<int>(job_.sources.size());
   board_.BeginJob(count, services_.clock.NowMs());
-  JobResult end;
 
   bool stopped = !Measure(stop);
   observer.JobBegun(JobBegin{.item_count = count,
@@ -62,30 +68,35 @@ void CopyWorker::Run(std::stop_token stop) {
 
     if (stop.stop_requested()) {
       item.result.loop_end = CopyLoopEnd::kStopped;
+    } else if (item.result.source.find(kCR) != std::string::npos) {
+      item.result.outcome = Outcome::OutcomeSourceNameHasCR;  // refused; nothing is opened
     } else {
-      OpenFilePair(item);
-      if (item.result.outcome == Outcome::OutcomeCopy && item.destination) CopyLoop(stop, item);
+      OpenFilePair(stop, item);
+      if (item.result.outcome == Outcome::OutcomeCopy && item.destination &&
+          item.result.loop_end == CopyLoopEnd::kNotRun) {
+        CopyLoop(stop, item);
+      }
     }
     stopped = item.result.loop_end == CopyLoopEnd::kStopped || stop.stop_requested();
     statistics_.Pause();
     EndFile(item);
     observer.FileEnded(item.result);
-    ++end.items_ended;
-    if (item.result.complete) ++end.items_complete;
-    const bool failed = item.result.outcome != Outcome::OutcomeCopy ||
-                        item.result.loop_end == CopyLoopEnd::kDestinationFailed ||
-                        item.result.loop_end == CopyLoopEnd::kSourceFailed;
-    end.last_file = std::move(item.result);
+    ++end_.items_ended;
+    if (item.result.complete) ++end_.items_complete;
+    const bool failed = Failed(item.result);
+    end_.last_file = std::move(item.result);
     // A stop that came while the file ended asks no message either.
     if (stopped || stop.stop_requested()) break;
-    if (failed) services_.prompts.FileMessage(*end.last_file);
+    if (failed) services_.prompts.FileMessage(*end_.last_file);
   }
+  // The small files copied whole are on the device before the job says it has ended.
+  SyncGroup();
   statistics_.Stop();
-  end.finished = !stopped && !stop.stop_requested();
+  end_.finished = !stopped && !stop.stop_requested();
   // No longer running from here on: a Start made while the end is reported (during the end's
   // sound, say) begins the next job once this thread has returned.
   board_.EndJob();
-  observer.JobEnded(end);
+  observer.JobEnded(end_);
 }
 
 bool CopyWorker::Measure(std::stop_token stop) {
@@ -114,7 +125,7 @@ bool CopyWorker::Measure(std::stop_token stop) {
   return true;
 }
 
-void CopyWorker::OpenFilePair(Item& item) {
+void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   FileResult& r = item.result;
   const platform::FileSystem& fs = services_.fs;
   r.outcome = Outcome::OutcomeSourceOpenError;
@@ -126,7 +137,7 @@ void CopyWorker::OpenFilePair(Item& item) {
   item.source = std::move(source).value();
   r.outcome = Outcome::OutcomeDestOpenError;
   if (r.destination.empty()) {
-    r.error = FileError{.side = Side::kDestination, .kind = platform::ErrorKind::kNotFound};
+    r.error = FileError{.side = Side::kDestination, .kind = ErrorKind::kNotFound};
     return;
   }
 
@@ -134,7 +145,7 @@ void CopyWorker::OpenFilePair(Item& item) {
   // existing destination. Trying the creation first spares a look-up for every new file.
   auto dest = fs.CreateDestination(r.destination);
   item.created = dest.ok();
-  if (!dest.ok() && dest.status().kind() == platform::ErrorKind::kAlreadyExists) {
+  if (!dest.ok() && dest.status().kind() == ErrorKind::kAlreadyExists) {
     dest = fs.OpenDestination(r.destination);
   }
   if (!dest.ok()) {
@@ -142,76 +153,175 @@ void CopyWorker::OpenFilePair(Item& item) {
     return;
   }
   item.destination = std::move(dest).value();
-  // Sizes of the open files themselves: what is decided below is about these two files.
-  auto source_size = item.source->Size();
-  if (!source_size.ok()) {
+  // What is decided below is about these two open files.
+  auto source_info = item.source->Info();
+  if (!source_info.ok()) {
     r.outcome = Outcome::OutcomeSourceOpenError;
-    r.error = ErrorOf(Side::kSource, source_size.status());
+    r.error = ErrorOf(Side::kSource, source_info.status());
     return;
   }
-  std::int64_t dest_size = 0;
-  if (!item.created) {
-    auto size = item.destination->Size();
-    if (!size.ok()) {
-      r.error = ErrorOf(Side::kDestination, size.status());
-      return;
-    }
-    dest_size = size.value();
+  auto dest_info = item.destination->Info();
+  if (!dest_info.ok()) {
+    r.error = ErrorOf(Side::kDestination, dest_info.status());
+    return;
   }
+  item.source_info = source_info.value();
+  item.destination_info = dest_info.value();
   if (!ClaimDestination(item)) {
-    r.error = FileError{.side = Side::kDestination, .kind = platform::ErrorKind::kSharingViolation};
+    r.error = FileError{.side = Side::kDestination, .kind = ErrorKind::kSharingViolation};
     return;
   }
 
+  const std::int64_t source_size = item.source_info.size;
   r.outcome = Outcome::OutcomeCopy;
-  if (!item.created) {
-    DecideExisting(item, source_size.value(), dest_size);
-    if (dest_size > 0) {
-      if (const platform::Status seek = item.destination->Seek(dest_size); !seek.ok()) {
+  r.FileTotalBytes = source_size;
+  board_.FileTotalBytes = source_size;
+  if (source_size > kSmallFileBytes) {
+    item.record = ProofRecord{.source = item.source_info.identity,
+                              .source_size = source_size,
+                              .source_modified_ns = item.source_info.modified_ns,
+                              .destination = item.destination_info.identity};
+  }
+  if (!item.created) DecideExisting(stop, item);
+  if (r.outcome == Outcome::OutcomeCopy && r.loop_end == CopyLoopEnd::kNotRun) {
+    const std::int64_t resume = item.destination_info.size;
+    if (resume > 0) {
+      if (const platform::Status seek = item.destination->Seek(resume); !seek.ok()) {
         r.outcome = Outcome::OutcomeDestOpenError;
         r.error = ErrorOf(Side::kDestination, seek);
         return;
       }
     }
   }
-  PrepareFileCounters(item, source_size.value(), dest_size);
+  if (r.loop_end == CopyLoopEnd::kNotRun) PrepareFileCounters(item);
 }
 
-bool CopyWorker::SameBytesAt(Item& item, std::int64_t offset, std::int64_t length) {
-  const auto size = static_cast<std::size_t>(length);
-  const std::span a(buffer_.get(), size);
-  const std::span b(verify_buffer_.get(), size);
-  auto read_a = item.source->ReadAt(offset, a);
-  auto read_b = item.destination->ReadAt(offset, b);
-  return read_a.ok() && read_b.ok() && read_a.value() == length && read_b.value() == length &&
-         std::memcmp(a.data(), b.data(), size) == 0;
-}
-
-void CopyWorker::DecideExisting(Item& item, std::int64_t source_size, std::int64_t dest_size) {
-  Outcome& outcome = item.result.outcome;
-  if (source_size < dest_size) {
-    outcome = Outcome::OutcomeSourceShorter;
-    return;
-  }
-  // The head check: the first bytes that both files hold, up to kHeadSize, must agree. A
-  // destination shorter than the head (an empty one included) is compared over its own length.
-  const std::int64_t head = std::min({kHeadSize, source_size, dest_size});
-  if (source_size == dest_size) {
-    outcome =
-        SameBytesAt(item, 0, head) ? Outcome::OutcomeAlreadyComplete : Outcome::OutcomeHeadMismatch;
-    return;
-  }
-  if (!job_.verify) return;
-  // The tail check: the last block that a shorter destination holds must agree with the source at
-  // the same offsets, so that a torn end (after a crash) is never continued.
-  const std::int64_t tail = std::max<std::int64_t>(0, dest_size - kTailCheckBytes);
-  const bool agree =
-      SameBytesAt(item, 0, head) && (dest_size == 0 || SameBytesAt(item, tail, dest_size - tail));
-  if (!agree) outcome = Outcome::OutcomeHeadMismatch;
-}
-
-void CopyWorker::PrepareFileCounters(Item& item, std::int64_t source_size, std::int64_t dest_size) {
+void CopyWorker::DecideExisting(std::stop_token stop, Item& item) {
   FileResult& r = item.result;
+  const std::int64_t source_size = item.source_info.size;
+  const std::int64_t dest_size = item.destination_info.size;
+  if (source_size < dest_size) {
+    r.outcome = Outcome::OutcomeSourceShorter;
+    return;
+  }
+  std::optional<ProofRecord> found;
+  if (auto text = item.destination->ReadRecord(); text.ok() && text.value()) {
+    found = ParseRecord(*text.value());
+  }
+  const bool vouched = found && Vouches(*found, item.source_info, item.destination_info);
+  if (source_size > dest_size && !job_.verify) {
+    // Continued unchecked, as asked: the copy must never be taken for proven later, so it keeps
+    // no record.
+    (void)item.destination->RemoveRecord();
+    item.record.reset();
+    return;
+  }
+  if (source_size == dest_size && vouched &&
+      VouchesComplete(*found, item.source_info, item.destination_info)) {
+    r.outcome = Outcome::OutcomeAlreadyComplete;  // the engine completed it, and nothing changed
+    return;
+  }
+  // Where the record vouches, only the head and the bytes beyond what it confirmed are compared;
+  // elsewhere the destination is compared whole.
+  const std::int64_t head = std::min({kHeadSize, source_size, dest_size});
+  const std::int64_t trusted = vouched ? found->confirmed : 0;
+  Comparison compared = Compare(stop, item, 0, head);
+  if (compared.end == Comparison::End::kSame) {
+    compared = Compare(stop, item, std::max(head, trusted), dest_size);
+  }
+  switch (compared.end) {
+    case Comparison::End::kStopped:
+      r.loop_end = CopyLoopEnd::kStopped;
+      return;
+    case Comparison::End::kFailed:
+      r.outcome = compared.error.side == Side::kSource ? Outcome::OutcomeSourceOpenError
+                                                       : Outcome::OutcomeDestOpenError;
+      r.error = compared.error;
+      return;
+    case Comparison::End::kDiffer:
+      if (vouched && compared.first_difference >= trusted && trusted >= head) {
+        // Only the tail that the engine wrote beyond what reached the device differs: a crash
+        // tore it. It is cut back to what the record confirms and copied again.
+        CutTornTail(item, trusted);
+        return;
+      }
+      r.outcome = Outcome::OutcomeHeadMismatch;
+      return;
+    case Comparison::End::kSame:
+      break;
+  }
+  if (source_size == dest_size) {
+    r.outcome = Outcome::OutcomeAlreadyComplete;
+    // Proven whole: a later job may trust it without reading it again, as long as nothing writes
+    // it. A write sets the modification time to the time of the write; only a destination that
+    // bears its source's time (as the engine leaves its copies) tells such a write apart for
+    // certain, whatever the file system's clock granularity.
+    if (item.record && item.destination_info.modified_ns == item.source_info.modified_ns) {
+      item.record->confirmed = dest_size;
+      item.record->complete = true;
+      item.record->destination_modified_ns = item.destination_info.modified_ns;
+      WriteRecord(item);
+    }
+  } else if (item.record) {
+    item.record->confirmed = vouched ? std::max(found->confirmed, head) : 0;
+  }
+}
+
+CopyWorker::Comparison CopyWorker::Compare(std::stop_token stop, Item& item, std::int64_t from,
+                                           std::int64_t to) {
+  Comparison result;
+  for (std::int64_t at = from; at < to;) {
+    if (stop.stop_requested()) {
+      result.end = Comparison::End::kStopped;
+      return result;
+    }
+    const std::int64_t length = std::min(kTransferBytes, to - at);
+    const auto size = static_cast<std::size_t>(length);
+    const std::span a(buffer_.get(), size);
+    const std::span b(verify_buffer_.get(), size);
+    auto read_a = item.source->ReadAt(at, a);
+    if (!read_a.ok()) {
+      result = {.end = Comparison::End::kFailed, .error = ErrorOf(Side::kSource, read_a.status())};
+      return result;
+    }
+    auto read_b = item.destination->ReadAt(at, b);
+    if (!read_b.ok()) {
+      result = {.end = Comparison::End::kFailed,
+                .error = ErrorOf(Side::kDestination, read_b.status())};
+      return result;
+    }
+    const std::int64_t both = std::min(read_a.value(), read_b.value());
+    const auto compared = static_cast<std::size_t>(both);
+    std::int64_t same = both;
+    if (std::memcmp(a.data(), b.data(), compared) != 0) {
+      same = std::mismatch(a.begin(), a.begin() + both, b.begin()).first - a.begin();
+    }
+    if (same < length) {
+      // A difference, or one file ended early (it changed under us): either way they differ.
+      result.end = Comparison::End::kDiffer;
+      result.first_difference = at + same;
+      return result;
+    }
+    at += length;
+    board_.FilePosition.store(at, std::memory_order_relaxed);  // the bar shows the comparison
+  }
+  return result;
+}
+
+void CopyWorker::CutTornTail(Item& item, std::int64_t length) {
+  FileResult& r = item.result;
+  if (const platform::Status cut = item.destination->Truncate(length); !cut.ok()) {
+    r.outcome = Outcome::OutcomeHeadMismatch;  // left as it is: what differs stays for the user
+    return;
+  }
+  item.destination_info.size = length;
+  item.record->confirmed = length;
+}
+
+void CopyWorker::PrepareFileCounters(Item& item) {
+  FileResult& r = item.result;
+  const std::int64_t source_size = item.source_info.size;
+  const std::int64_t dest_size = item.destination_info.size;
   // A source just opened stands at 0 (the comparisons above read at offsets and move nothing).
   if (dest_size > 0) {
     if (const platform::Status seek = item.source->Seek(dest_size); !seek.ok()) {
@@ -220,7 +330,6 @@ void CopyWorker::PrepareFileCounters(Item& item, std::int64_t source_size, std::
       return;
     }
   }
-  r.FileTotalBytes = source_size;
   r.FilePosition = dest_size;
   board_.FileTotalBytes = source_size;
   board_.FileRemainingBytes = source_size - dest_size;
@@ -258,6 +367,11 @@ void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
   FileResult& r = item.result;
   const std::span buffer(buffer_.get(), static_cast<std::size_t>(kTransferBytes));
   std::int64_t position = r.FilePosition;
+  // The window being written, and the one handed to the device before it (not yet waited for).
+  std::int64_t window_start = position;
+  std::optional<std::pair<std::int64_t, std::int64_t>> handed;
+  std::int64_t window_bytes = kMinWindowBytes;
+  std::int64_t handed_at_ms = 0;
   for (;;) {
     const platform::BlockCounts counts =
         services_.fs.CopyBlock(*item.source, *item.destination, buffer);
@@ -268,7 +382,7 @@ void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
       // A block that fell short without a reason is the destination's failure all the same: the
       // destination must stay a prefix of its source.
       const platform::BlockFailure failure = counts.failure.value_or(
-          platform::BlockFailure{.source = false, .kind = platform::ErrorKind::kIoError});
+          platform::BlockFailure{.source = false, .kind = ErrorKind::kIoError});
       const Side side = failure.source ? Side::kSource : Side::kDestination;
       r.loop_end =
           side == Side::kSource ? CopyLoopEnd::kSourceFailed : CopyLoopEnd::kDestinationFailed;
@@ -279,26 +393,139 @@ void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
       r.loop_end = CopyLoopEnd::kEndOfSource;
       break;
     }
+    if (position - window_start >= window_bytes) {
+      // The full window goes to the device; the one before it must be there by now.
+      (void)item.destination->StartWriteBack(window_start, position - window_start);
+      if (handed) {
+        const std::int64_t started = handed_at_ms;
+        if (!ConfirmWindow(item, handed->first, handed->second)) {
+          r.loop_end = CopyLoopEnd::kDestinationChanged;
+          break;
+        }
+        // The next window holds what the device takes in about kWindowMs.
+        const std::int64_t took = std::max<std::int64_t>(1, services_.clock.NowMs() - started);
+        window_bytes = std::clamp((handed->second - handed->first) * kWindowMs / took,
+                                  kMinWindowBytes, kMaxWindowBytes);
+      }
+      handed = {window_start, position};
+      handed_at_ms = services_.clock.NowMs();
+      window_start = position;
+    }
     if (stop.stop_requested()) {
       r.loop_end = CopyLoopEnd::kStopped;
       break;
     }
   }
   r.FilePosition = position;
+  if (r.loop_end == CopyLoopEnd::kEndOfSource) Complete(item);
+}
+
+bool CopyWorker::ConfirmWindow(Item& item, std::int64_t from, std::int64_t to) {
+  const platform::Status waited = item.destination->WaitWriteBack(from, to - from);
+  if (!DestinationUntouched(item, from)) return false;
+  if (waited.ok() && item.record) {
+    item.record->confirmed = to;
+    WriteRecord(item);
+  }
+  return true;
+}
+
+bool CopyWorker::DestinationUntouched(Item& item, std::int64_t window_start) {
+  // Another program that shortened the destination while it grows is undone by the next transfer,
+  // which extends it again: what it cut off reads as a hole of zeros. So the size must still reach
+  // the position, and what was written since the last look must hold no hole.
+  const std::int64_t position = item.result.FilePosition > 0
+                                    ? item.result.FilePosition
+                                    : board_.FilePosition.load(std::memory_order_relaxed);
+  auto info = item.destination->Info();
+  if (!info.ok()) return true;  // cannot tell: the end of the file is looked at again
+  if (info.value().size < position) return false;
+  auto hole = item.destination->NextHole(window_start);
+  return !hole.ok() || hole.value() >= std::min(position, info.value().size);
+}
+
+void CopyWorker::Complete(Item& item) {
+  FileResult& r = item.result;
+  // Read to its end: a whole copy when the source still ends where the copy did.
+  auto source_size = item.source->Size();
+  if (!source_size.ok() || source_size.value() != r.FilePosition) return;
+  r.FileTotalBytes = source_size.value();
+  const std::int64_t start = item.destination_info.size;
+  if (!DestinationUntouched(item, start)) {
+    r.loop_end = CopyLoopEnd::kDestinationChanged;
+    return;
+  }
+  // The copy takes the source's modification time, then goes to the device, before it is called
+  // complete.
+  if (const platform::Status timed =
+          item.destination->SetModifiedTime(item.source_info.modified_ns);
+      !timed.ok()) {
+    r.loop_end = CopyLoopEnd::kDestinationFailed;
+    r.error = ErrorOf(Side::kDestination, timed);
+    return;
+  }
+  if (r.FileTotalBytes <= kSmallFileBytes && !item.record) {
+    // With the small files after it: one sync of the file system for the group.
+    r.awaiting_group_sync = true;
+    group_items_.push_back(r.item);
+    group_bytes_ += r.FileTotalBytes;
+    if (!group_anchor_) group_anchor_ = std::move(item.destination);
+    return;
+  }
+  platform::Status synced = item.destination->Sync();
+  if (synced.ok() && item.created) synced = services_.fs.SyncFolder(item.folder);
+  if (!synced.ok()) {
+    r.loop_end = CopyLoopEnd::kDestinationFailed;
+    r.error = ErrorOf(Side::kDestination, synced);
+    return;
+  }
+  if (item.record) {
+    item.record->confirmed = r.FilePosition;
+    item.record->complete = true;
+    item.record->destination_modified_ns = item.source_info.modified_ns;
+    WriteRecord(item);
+  }
+  r.complete = true;
+}
+
+void CopyWorker::WriteRecord(Item& item) {
+  // A record that cannot be kept only costs a comparison later.
+  if (item.record && item.destination) {
+    (void)item.destination->WriteRecord(FormatRecord(*item.record));
+  }
 }
 
 void CopyWorker::EndFile(Item& item) {
   FileResult& r = item.result;
-  if (r.loop_end == CopyLoopEnd::kEndOfSource) {
-    // Read to its end: complete when the source still ends where the copy did.
-    auto size = item.source->Size();
-    r.complete = size.ok() && size.value() == r.FilePosition;
-    r.FileTotalBytes = size.ok() ? size.value() : r.FileTotalBytes;
-  } else {
-    r.complete = r.loop_end == CopyLoopEnd::kNotRun && r.outcome == Outcome::OutcomeAlreadyComplete;
+  if (r.loop_end == CopyLoopEnd::kNotRun && r.outcome == Outcome::OutcomeAlreadyComplete) {
+    r.complete = true;
   }
   item.source.reset();
   item.destination.reset();
+  if (static_cast<int>(group_items_.size()) >= kGroupFiles || group_bytes_ >= kGroupBytes) {
+    SyncGroup();
+  }
+}
+
+void CopyWorker::SyncGroup() {
+  if (group_items_.empty()) return;
+  const platform::Status synced = services_.fs.SyncFileSystemOf(*group_anchor_);
+  group_anchor_.reset();
+  std::vector<int> items = std::move(group_items_);
+  group_items_.clear();
+  group_bytes_ = 0;
+  if (synced.ok()) {
+    end_.items_complete += static_cast<int>(items.size());
+    if (end_.last_file && end_.last_file->awaiting_group_sync) {
+      end_.last_file->awaiting_group_sync = false;
+      end_.last_file->complete = true;
+    }
+  } else if (end_.last_file && end_.last_file->awaiting_group_sync) {
+    end_.last_file->awaiting_group_sync = false;
+    end_.last_file->loop_end = CopyLoopEnd::kDestinationFailed;
+    end_.last_file->error = ErrorOf(Side::kDestination, synced);
+  }
+  services_.observer.FilesDurable(items, synced.ok());
 }
 
 void CopyWorker::RemoveEmptyCreatedDestination(Item& item) {

@@ -2,19 +2,28 @@
 // front ends use CopyEngine.
 //
 // Only ever appends to a destination, from the source's bytes at the same offsets (see
-// copy_engine.h). Tests the stop token after every transfer and before every item; once a stop
-// is requested it copies no further block, opens no further file and asks no message.
+// copy_engine.h); the one exception is a tail that the engine wrote itself beyond what its record
+// confirmed on the device, which a crash tore: that tail is cut back and copied again. Tests the
+// stop token after every transfer and before every item; once a stop is requested it copies no
+// further block, opens no further file and asks no message.
+//
+// "Complete" is only ever said of a destination that is proven the source's bytes (copied to the
+// end of the source, compared whole, or vouched for by the engine's own record) and that is on the
+// device (synced, alone or with the small files of its group).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/copy_engine.h"
 #include "engine/progress_board.h"
+#include "engine/proof_record.h"
 #include "engine/statistics.h"
 #include "platform/file.h"
 
@@ -38,16 +47,33 @@ class CopyWorker {
     std::unique_ptr<platform::File> destination;
     std::string folder;
     bool created = false;  // its destination was created (empty) by this open
+    platform::FileInfo source_info;
+    platform::FileInfo destination_info;
+    // The record to keep while the destination grows; nullopt: none is kept for this file (too
+    // small to need one, or continued without a check).
+    std::optional<ProofRecord> record;
   };
 
-  // Sizes of the sources and of the destinations already there. False when a stop came first.
+  // How a comparison of the two files ended.
+  struct Comparison {
+    enum class End { kSame, kDiffer, kStopped, kFailed } end = End::kSame;
+    std::int64_t first_difference = 0;  // kDiffer
+    FileError error;                    // kFailed
+  };
+
   bool Measure(std::stop_token stop);
-  void OpenFilePair(Item& item);
-  void DecideExisting(Item& item, std::int64_t source_size, std::int64_t dest_size);
-  void PrepareFileCounters(Item& item, std::int64_t source_size, std::int64_t dest_size);
+  void OpenFilePair(std::stop_token stop, Item& item);
+  void DecideExisting(std::stop_token stop, Item& item);
+  Comparison Compare(std::stop_token stop, Item& item, std::int64_t from, std::int64_t to);
+  void CutTornTail(Item& item, std::int64_t length);
+  void PrepareFileCounters(Item& item);
   void CopyLoop(std::stop_token stop, Item& item);
+  bool ConfirmWindow(Item& item, std::int64_t from, std::int64_t to);
+  bool DestinationUntouched(Item& item, std::int64_t window_start);
+  void Complete(Item& item);
   void EndFile(Item& item);
-  bool SameBytesAt(Item& item, std::int64_t offset, std::int64_t length);
+  void WriteRecord(Item& item);
+  void SyncGroup();
   bool FreeSpaceAllows(const std::string& folder, std::int64_t bytes);
   void RemoveEmptyCreatedDestination(Item& item);
   bool ClaimDestination(Item& item);
@@ -57,13 +83,20 @@ class CopyWorker {
   ProgressBoard& board_;
   StatisticsThread statistics_;
   std::unique_ptr<std::byte[]> buffer_;         // kTransferBytes
-  std::unique_ptr<std::byte[]> verify_buffer_;  // kTailCheckBytes
+  std::unique_ptr<std::byte[]> verify_buffer_;  // kTransferBytes
   // Every destination this job has opened, so that no two items write one file.
   std::set<std::pair<std::uint64_t, std::uint64_t>> destinations_;  // device, number
   // The free space last asked of the destination's volume, less what was planned since; asked
   // again only when a file may not fit into it.
   std::string free_space_folder_;
   std::int64_t free_space_left_ = -1;  // -1: not known
+  // Small files whose copies are whole and wait to be made durable together: their items, their
+  // bytes, and one of their destinations kept open to name the file system.
+  std::vector<int> group_items_;
+  std::int64_t group_bytes_ = 0;
+  std::unique_ptr<platform::File> group_anchor_;
+  // The job's result as it builds up.
+  JobResult end_;
 };
 
 }  // namespace tarnbeck::engine

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/progress.h"
 #include "platform/status.h"
@@ -29,6 +30,10 @@ enum class Outcome : std::uint8_t {
   OutcomeSourceOpenError,  // the source cannot be opened
   OutcomeDestOpenError,    // the destination cannot be opened or created
   OutcomeNoSpace,          // the bytes still to copy exceed the free space
+  // The source's name holds a CR, the separator of a job's source list: such a name cannot be
+  // carried whole through a source list, so the file is refused rather than let another name
+  // stand for it. Nothing is opened.
+  OutcomeSourceNameHasCR,
 };
 
 // How a file's copy loop ended.
@@ -38,6 +43,8 @@ enum class CopyLoopEnd : std::uint8_t {
   kDestinationFailed,  // the destination took fewer bytes than were read (disk full, write error)
   kSourceFailed,       // the source could not be read
   kStopped,            // a stop request ended it between two blocks
+  // Another program shortened the destination, or cut a hole in it, while it was copied.
+  kDestinationChanged,
 };
 
 // Which file of the pair an error is about.
@@ -77,8 +84,12 @@ struct FileResult {
   std::string destination;
   Outcome outcome = Outcome::OutcomeCopy;
   CopyLoopEnd loop_end = CopyLoopEnd::kNotRun;
-  std::optional<FileError> error;   // why an open or the copy failed
-  bool complete = false;            // the destination is now a whole copy of the source
+  std::optional<FileError> error;  // why an open or the copy failed
+  // The destination is a whole copy of the source, proven and on the device.
+  bool complete = false;
+  // The destination is a whole copy of the source, to be made durable together with the small
+  // files after it: FilesDurable says when (complete stays false here).
+  bool awaiting_group_sync = false;
   std::int64_t FileTotalBytes = 0;  // the source's size (0 when it was never opened)
   std::int64_t FilePosition = 0;    // the destination's size now (0 when it was never opened)
 };
@@ -88,7 +99,7 @@ struct JobResult {
   bool finished = false;
   // The last file that was begun, or nullopt when the job ended before its first.
   std::optional<FileResult> last_file;
-  int items_complete = 0;  // items that ended complete
+  int items_complete = 0;  // items that ended complete (on the device)
   int items_ended = 0;     // items that were begun and ended
 };
 
@@ -99,6 +110,9 @@ class JobObserver {
   virtual void FileBegun(const FileBegin&) {}
   virtual void FilePairOpened(const FilePair&) {}
   virtual void FileEnded(const FileResult&) {}
+  // The items whose FileEnded said awaiting_group_sync are now on the device (`ok`), or could not
+  // be made durable (not `ok`: they are not complete). Always before JobEnded.
+  virtual void FilesDurable(const std::vector<int>& /*items*/, bool /*ok*/) {}
   virtual void JobEnded(const JobResult&) {}
   // From the job's statistics thread, about 25 times a second while a file is under way (between
   // FileBegun and its FileEnded): the progress now.

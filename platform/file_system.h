@@ -67,6 +67,11 @@ class FileSystem {
   virtual bool DirectoryExists(const std::string& path) const = 0;
   // Creates the folder's last component; its parent must exist.
   virtual Status CreateDirectory(const std::string& path) const = 0;
+  // Makes the folder's entries durable (a file created in it survives a crash under its name).
+  virtual Status SyncFolder(const std::string& folder) const = 0;
+  // Makes everything written to the file system that holds `file` durable, at once: for many
+  // small files, one call instead of one per file.
+  virtual Status SyncFileSystemOf(File& file) const = 0;
   // Removes a file (never a folder).
   virtual Status RemoveFile(const std::string& path) const = 0;
   // Bytes that an unprivileged program can still write on the volume that holds `folder`;
@@ -79,7 +84,9 @@ class FileSystem {
                                             std::int64_t max_bytes) const = 0;
   // Replaces the file's contents at once: the new contents are written to a new file beside it,
   // flushed to the device and renamed over it. After a failure or a crash at any moment the file
-  // holds either its old or its new contents, whole. An existing file keeps its permissions.
+  // holds either its old or its new contents, whole. An existing file keeps its permissions, and
+  // its owner and group where this program may give them (else the new file is the writer's).
+  // Through a symbolic link the file it names is replaced, and the link stays.
   virtual Status ReplaceFile(const std::string& path, std::string_view contents) const = 0;
   // True when this program may create files in the folder.
   virtual bool DirectoryWritable(const std::string& path) const = 0;
@@ -136,6 +143,8 @@ class FileSystemWrapper : public FileSystem {
   Status CreateDirectory(const std::string& path) const override {
     return target_.CreateDirectory(path);
   }
+  Status SyncFolder(const std::string& folder) const override { return target_.SyncFolder(folder); }
+  Status SyncFileSystemOf(File& file) const override { return target_.SyncFileSystemOf(file); }
   Status RemoveFile(const std::string& path) const override { return target_.RemoveFile(path); }
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override {
     return target_.FreeSpace(folder);

@@ -6,13 +6,29 @@ namespace tarnbeck::settings {
 namespace {
 
 const std::string kCRText(1, engine::kCR);
+constexpr std::string_view kShownCR = "\u21B5";
 
 }  // namespace
 
-std::string OutcomeMessage(const Texts& t, engine::Outcome outcome, const std::string& source,
-                           const std::string& dest) {
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    if (c == engine::kCR) {
+      shown += kShownCR;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string OutcomeMessage(const Texts& t, engine::Outcome outcome, const std::string& source_name,
+                           const std::string& dest_name) {
   using engine::Outcome;
   const std::string& cr = kCRText;
+  const std::string source = ShownName(source_name);
+  const std::string dest = ShownName(dest_name);
   switch (outcome) {
     case Outcome::OutcomeCopy:
       return {};
@@ -30,8 +46,28 @@ std::string OutcomeMessage(const Texts& t, engine::Outcome outcome, const std::s
       return t.Get(Message::Msg_OpenDestError) + cr + dest;
     case Outcome::OutcomeNoSpace:
       return t.Get(Message::Msg_NoSpace);
+    case Outcome::OutcomeSourceNameHasCR:
+      return t.Get(Message::Msg_NameHoldsCR) + cr + source;
   }
   return {};
+}
+
+std::string MoreNotCopiedMessage(const Texts& t, std::size_t count,
+                                 const std::vector<std::string>& messages) {
+  std::string text = t.Get(Message::Msg_MoreNotCopied) + std::to_string(count);
+  for (const std::string& message : messages) text += kCRText + kCRText + message;
+  if (count > messages.size()) text += kCRText + kCRText + "...";
+  return text;
+}
+
+std::string FailedCopyMessage(const Texts& t, const engine::FileResult& result) {
+  if (result.loop_end == engine::CopyLoopEnd::kDestinationChanged) {
+    return t.Get(Message::Msg_DestinationChanged) + kCRText + ShownName(result.destination);
+  }
+  const bool disk_full = result.loop_end == engine::CopyLoopEnd::kDestinationFailed &&
+                         result.error && result.error->side == engine::Side::kDestination &&
+                         result.error->kind == platform::ErrorKind::kDiskFull;
+  return disk_full ? t.Get(Message::Msg_NoSpace) : std::string();
 }
 
 std::string CreateFolderQuestion(const Texts& t, const std::string& folder) {

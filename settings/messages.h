@@ -3,16 +3,34 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/job_events.h"
 #include "settings/texts.h"
 
 namespace tarnbeck::settings {
 
+// A file's name as a message shows it: each CR (which would break the message into lines) as
+// the return arrow "↵" (U+21B5, which common fonts draw). For display only, never a path to use.
+std::string ShownName(std::string_view name);
+
 // Why a file was not copied, for its outcome: "Files " source CR "and " destination CR
-// "completely coincide", and so on; empty for OutcomeCopy.
+// "completely coincide", and so on; empty for OutcomeCopy. The names as ShownName shows them.
 std::string OutcomeMessage(const Texts& texts, engine::Outcome outcome, const std::string& source,
                            const std::string& destination);
+
+// The one box of the files of a job that were not copied after the first one, which had a box
+// of its own: "More files not copied: " count, then the first `messages` (the boxes they would
+// have had), a blank line before each, and "..." when there were more than those.
+std::string MoreNotCopiedMessage(const Texts& texts, std::size_t count,
+                                 const std::vector<std::string>& messages);
+
+// Why a copy that failed part way is not complete, when the failure is worth a message of its
+// own: the destination's disk is full (Msg_NoSpace), or another program shortened the destination
+// (Msg_DestinationChanged, the destination's name on its own line). Empty for any other failure:
+// the file's status tells it.
+std::string FailedCopyMessage(const Texts& texts, const engine::FileResult& result);
 
 // "Destination directory" CR folder CR "not exist. Create it?"
 std::string CreateFolderQuestion(const Texts& texts, const std::string& folder);

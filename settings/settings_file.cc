@@ -35,6 +35,21 @@ platform::Result<IniDocument> CurrentDocument(const platform::FileSystem& fs,
   return IniDocument::Parse(bytes.value());
 }
 
+// The text of `doc` with every value of `values` set in it.
+std::string TextWith(IniDocument doc, const SettingsValues& values) {
+  doc.Set(kFiles, "Source", values.Source);
+  doc.Set(kFiles, "Destination", values.Destination);
+  doc.Set(kOptions, "Language", values.Language);
+  doc.Set(kOptions, "Sound", values.Sound);
+  for (const auto& [key, flag] : OptionKeys(values)) doc.Set(kOptions, key, *flag ? "1" : "0");
+  return doc.Serialize();
+}
+
+// True when ReadSettings takes a file of this text.
+bool Readable(const std::string& text) {
+  return static_cast<std::int64_t>(text.size()) <= kMaxSettingsFileBytes;
+}
+
 }  // namespace
 
 std::string SettingsFilePath(const platform::FileSystem& fs) {
@@ -71,20 +86,27 @@ bool ReadSettings(const platform::FileSystem& fs, const std::string& path, Setti
 
 platform::Status WriteSettings(const platform::FileSystem& fs, const std::string& path,
                                const SettingsValues& values) {
-  platform::Result<IniDocument> current = CurrentDocument(fs, path);
+  const platform::Result<IniDocument> current = CurrentDocument(fs, path);
   if (!current.ok()) return current.status();  // what the file holds is kept
-  IniDocument& doc = current.value();
-  doc.Set(kFiles, "Source", values.Source);
-  doc.Set(kFiles, "Destination", values.Destination);
-  doc.Set(kOptions, "Language", values.Language);
-  doc.Set(kOptions, "Sound", values.Sound);
-  for (const auto& [key, flag] : OptionKeys(values)) doc.Set(kOptions, key, *flag ? "1" : "0");
+  // A text the reader would refuse is never written: the job goes first, then the lines of
+  // others; the options and the language stay.
+  SettingsValues without_job = values;
+  without_job.Source.clear();
+  without_job.Destination.clear();
+  std::string text = TextWith(current.value(), values);
+  if (!Readable(text)) text = TextWith(current.value(), without_job);
+  if (!Readable(text)) text = TextWith(IniDocument(), without_job);
+  if (!Readable(text)) {
+    return platform::Status::Error(platform::ErrorKind::kTooLarge,
+                                   "write '" + path + "': the values alone exceed " +
+                                       std::to_string(kMaxSettingsFileBytes) + " bytes");
+  }
 
   const std::string folder = platform::FolderOf(path);
   if (!folder.empty() && !fs.DirectoryExists(folder)) {
     if (platform::Status made = fs.CreateDirectories(folder); !made.ok()) return made;
   }
-  return fs.ReplaceFile(path, doc.Serialize());
+  return fs.ReplaceFile(path, text);
 }
 
 std::string DriveFixUp(std::string text, char separator) {

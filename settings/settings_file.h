@@ -13,8 +13,9 @@
 
 namespace tarnbeck::settings {
 
-// A settings file larger than this is not read: the built-in values stand.
-inline constexpr std::int64_t kMaxSettingsFileBytes = 1 << 20;
+// A settings file larger than this is not read: the built-in values stand. Room for a job of a
+// few hundred thousand items; WriteSettings never writes a larger file.
+inline constexpr std::int64_t kMaxSettingsFileBytes = std::int64_t{64} << 20;
 
 inline constexpr std::string_view kDefaultLanguage = "Русский";
 
@@ -43,6 +44,11 @@ bool ReadSettings(const platform::FileSystem& fs, const std::string& path, Setti
 // previous file intact; lines of the file that are not ours are kept. An existing file that cannot
 // be read (or is too large to be a settings file) is left as it is (kAccessDenied or kTooLarge).
 // A missing folder is created.
+//
+// The file written is never too large to be read back. When the whole text would exceed
+// kMaxSettingsFileBytes, the job (Source and Destination) is left out, written empty; when even
+// that is too large, the lines that are not ours are dropped too; the options and the language
+// are always written (kTooLarge, with nothing written, only for values that alone exceed it).
 platform::Status WriteSettings(const platform::FileSystem& fs, const std::string& path,
                                const SettingsValues& values);
 

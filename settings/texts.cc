@@ -18,6 +18,9 @@ const MessageTable kEnglishMessages = {
     "not exist. Create it?",
     "Cannot create directory",
     "Not free space on destination disk",
+    "The source file name holds a carriage return (CR) and cannot be copied",
+    "More files not copied: ",
+    "Another program shortened the destination while it was being copied; it is not complete",
 };
 
 const MessageTable kRussianMessages = {
@@ -34,6 +37,9 @@ const MessageTable kRussianMessages = {
     "не существует. Создать ее?",
     "Не могу создать папку",
     "Нет места на диске-приемнике",
+    "Имя исходного файла содержит символ возврата каретки (CR), копирование невозможно",
+    "Ещё не скопировано файлов: ",
+    "Другая программа укоротила файл назначения во время копирования; копия не завершена",
 };
 
 std::string Texts::Get(Message message) const {

@@ -1,4 +1,4 @@
-// The program's texts in the language in force: the thirteen messages and the four language texts.
+// The program's texts in the language in force: the fifteen messages and the four language texts.
 //
 // One program-wide object. The messages come from one of two built-in tables, English or Russian
 // (empty until a table is put in force); the four language texts come from a language file and
@@ -28,8 +28,11 @@ enum class Message : std::size_t {
   Msg_DestNotExist,
   Msg_DirCreateError,
   Msg_NoSpace,
+  Msg_NameHoldsCR,
+  Msg_MoreNotCopied,
+  Msg_DestinationChanged,
 };
-inline constexpr std::size_t kMessageCount = 13;
+inline constexpr std::size_t kMessageCount = 16;
 
 enum class LanguageText : std::size_t {
   BtStrt_Start,

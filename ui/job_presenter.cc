@@ -51,6 +51,9 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
 
   void JobBegun(const engine::JobBegin& begin) override {
     item_count_ = begin.item_count;
+    first_box_shown_ = false;
+    more_not_copied_ = 0;
+    more_messages_.clear();
     figures_seen_ = 0;
     app_.form.PB_Job.SetMaximum(begin.JobTotalBytes);
   }
@@ -103,19 +106,23 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     if (file.outcome == Outcome::OutcomeNoSpace) {
       ShowNoSpaceOnce(MessageKind::kOwnedOk);
     } else if (file.outcome != Outcome::OutcomeCopy) {
-      app_.form.ShowMessage(
-          MessageKind::kOwnedOk,
-          settings::OutcomeMessage(app_.texts, file.outcome, file.source, file.destination));
-    } else if (file.error && file.error->side == engine::Side::kDestination &&
-               file.error->kind == platform::ErrorKind::kDiskFull) {
-      ShowNoSpaceOnce(MessageKind::kPlainOk);
+      Report(MessageKind::kOwnedOk,
+             settings::OutcomeMessage(app_.texts, file.outcome, file.source, file.destination));
+    } else if (file.loop_end == engine::CopyLoopEnd::kDestinationChanged) {
+      Report(MessageKind::kOwnedOk, settings::FailedCopyMessage(app_.texts, file));
+    } else if (!settings::FailedCopyMessage(app_.texts, file).empty()) {
+      ShowNoSpaceOnce(MessageKind::kPlainOk);  // the disk is full
     }
   }
 
   void JobEnded(const engine::JobResult& result) override {
+    // Before anything here may close the window.
+    p_.NoteJobEnd(result.items_ended == item_count_ && result.items_complete == item_count_);
     const engine::FileResult* last = result.last_file ? &*result.last_file : nullptr;
     if (result.finished) {
-      if (FinishFile(last, true)) app_.form.window.RequestClose();
+      const bool close = FinishFile(last, true);
+      if (!job_end_idle_.close_pending && !job_end_idle_.quiet) ShowMoreNotCopied();
+      if (close) app_.form.window.RequestClose();
       return;
     }
     // Stopped: the buttons may have been taken again by a file begun just before the stop.
@@ -126,6 +133,7 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
       app_.form.window.RequestClose();
     } else if (!idle.quiet) {
       p_.PlaySoundAside();
+      ShowMoreNotCopied();
     }
   }
 
@@ -136,7 +144,10 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
   // CB_ExitOnEnd ticked).
   bool FinishFile(const engine::FileResult* file, bool job_end) {
     model::MainForm& form = app_.form;
+    // A whole copy that waits to be made durable with the files after it has not failed; the
+    // job's end (which comes after it is on the device) tells whether it is complete.
     const bool complete = file != nullptr && file->complete;
+    const bool whole = complete || (file != nullptr && file->awaiting_group_sync);
     bool close = false;
     form.V_JobPercent.SetText("");
     form.window.SetCaption(std::string(model::kWindowCaption));
@@ -147,7 +158,8 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
       form.BtStrt.SetText(app_.texts.Get(LanguageText::BtStrt_Start));
       // From here on a click starts the next job (the engine begins it once this one's thread
       // has returned), even while the sound below plays.
-      close = p_.BecomeIdle().close_pending;
+      job_end_idle_ = p_.BecomeIdle();
+      close = job_end_idle_.close_pending;
     }
     const bool single = item_count_ == 1;
     if (form.CB_DelSuccessSession.Ticked() && complete && single) {
@@ -163,7 +175,7 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     form.PB_Job.SetVisible(false);
     form.V_FilePercent.SetText("");
 
-    if (complete && file->outcome == Outcome::OutcomeCopy) {
+    if (whole && file->outcome == Outcome::OutcomeCopy) {
       if (job_end) {
         form.Pn_File.SetText(app_.texts.Get(LanguageText::F_SuccessSession));
         form.Pn_File.SetBackground(model::kGreen);
@@ -188,14 +200,45 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
   void ShowNoSpaceOnce(MessageKind kind) {
     if (no_space_shown_) return;
     no_space_shown_ = true;
-    app_.form.ShowMessage(kind, app_.texts.Get(Message::Msg_NoSpace));
+    Report(kind, app_.texts.Get(Message::Msg_NoSpace));
   }
+
+  // Says why a file was not copied. The job's first such file has its box at once, the worker
+  // waiting for the answer as ever; the later ones are gathered for one box at the job's end, so
+  // that a job of a thousand unreadable items asks for two answers, not a thousand, and Stop and
+  // the close stay within reach while it runs.
+  void Report(MessageKind kind, std::string text) {
+    if (!first_box_shown_) {
+      first_box_shown_ = true;
+      app_.form.ShowMessage(kind, text);
+      return;
+    }
+    ++more_not_copied_;
+    if (more_messages_.size() < kMoreMessagesShown) more_messages_.push_back(std::move(text));
+  }
+
+  // The box of the files gathered by Report, when there are any. At the job's end, once the
+  // window shows it, unless the window is closing.
+  void ShowMoreNotCopied() {
+    if (more_not_copied_ == 0) return;
+    app_.form.ShowMessage(MessageKind::kOwnedOk, settings::MoreNotCopiedMessage(
+                                                     app_.texts, more_not_copied_, more_messages_));
+    more_not_copied_ = 0;
+    more_messages_.clear();
+  }
+
+  // The messages of gathered files that the box at the job's end shows in full.
+  static constexpr std::size_t kMoreMessagesShown = 5;
 
   JobPresenter& p_;
   AppContext& app_;
   // The job's worker only (JobBegun, FileBegun, FileEnded ... come one after the other).
   int item_count_ = 1;
   bool no_space_shown_ = false;
+  bool first_box_shown_ = false;            // this job's first file not copied had its box
+  std::size_t more_not_copied_ = 0;         // files not copied after it
+  std::vector<std::string> more_messages_;  // the first kMoreMessagesShown of their messages
+  JobPresenter::Idle job_end_idle_;         // what BecomeIdle said at the end of a whole job
   // The statistics thread only.
   std::uint64_t figures_seen_ = 0;
 };
@@ -221,6 +264,21 @@ JobPresenter::Idle JobPresenter::BecomeIdle() {
 bool JobPresenter::Quiet() const {
   std::lock_guard lock(mu_);
   return quiet_;
+}
+
+void JobPresenter::NoteJobEnd(bool every_item_complete) {
+  std::lock_guard lock(mu_);
+  last_job_complete_ = every_item_complete;
+}
+
+void JobPresenter::NoteStartRequested() {
+  std::lock_guard lock(mu_);
+  start_requested_ = true;
+}
+
+bool JobPresenter::StartRequestFailed() const {
+  std::lock_guard lock(mu_);
+  return start_requested_ && !last_job_complete_;
 }
 
 void JobPresenter::StartStopClick() {
@@ -257,6 +315,7 @@ void JobPresenter::Start() {
     // Running before the worker exists: its first events may come at once.
     std::lock_guard lock(mu_);
     state_ = State::kRunning;
+    last_job_complete_ = false;
   }
   const engine::StartResult started = engine_.Start(
       std::move(job),

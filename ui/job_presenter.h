@@ -3,6 +3,11 @@
 // their percentages, the six value labels, the message boxes and their texts, the title, the
 // notification sound).
 //
+// Message boxes. The first file of a job that is not copied has its box at once, and the job
+// waits for the answer; the job's later such files are gathered into one box shown when the job
+// has ended (not when the window is closing), so that no job asks more than two answers however
+// many of its items fail.
+//
 // Threads. The click, the close and the play button come on the window's thread and never wait
 // for the job: Stop asks the engine to stop and returns; the file's finishing steps come when the
 // worker reports that the job has ended. Engine events come on the job's threads and only set the
@@ -63,6 +68,17 @@ class JobPresenter {
   // the sound may play long.
   void WaitForSoundAside();
 
+  // The command line asked for its job to be started at once ("/START"): from now on the
+  // program's exit status answers for the last job (StartRequestFailed). Called by start-up
+  // whether or not a job could be started. Window's thread.
+  void NoteStartRequested();
+
+  // True when a job was asked to start at once (NoteStartRequested) and the last job did not end
+  // with every item complete: it was never started (a missing source, a refused name), it was
+  // stopped, or one of its items was not copied whole. False without such a request. Any thread;
+  // settled once WaitForJobEnd has returned true.
+  bool StartRequestFailed() const;
+
   // Waits up to `timeout_ms` until no job runs and its end has been shown. For front ends and
   // tests; never from the window's thread while a job may wait for a message box.
   bool WaitForJobEnd(std::int64_t timeout_ms) const;
@@ -84,12 +100,15 @@ class JobPresenter {
   // The job has ended: a click starts the next one from now on.
   Idle BecomeIdle();
   bool Quiet() const;
+  void NoteJobEnd(bool every_item_complete);
 
   AppContext& app_;
   mutable std::mutex mu_;
-  State state_ = State::kIdle;  // guarded by mu_
-  bool close_pending_ = false;  // guarded by mu_
-  bool quiet_ = false;          // guarded by mu_
+  State state_ = State::kIdle;      // guarded by mu_
+  bool close_pending_ = false;      // guarded by mu_
+  bool quiet_ = false;              // guarded by mu_
+  bool start_requested_ = false;    // guarded by mu_
+  bool last_job_complete_ = false;  // guarded by mu_: every item of the last job ended complete
 
   std::mutex sound_mu_;
   std::atomic<bool> sound_playing_{false};

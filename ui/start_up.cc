@@ -3,6 +3,7 @@
 #include "engine/source_list.h"
 #include "platform/long_path.h"
 #include "settings/list_file.h"
+#include "settings/messages.h"
 #include "settings/text_case.h"
 #include "ui/job_presenter.h"
 #include "ui/settings_apply.h"
@@ -14,6 +15,16 @@ void ShowSourceList(AppContext& app, std::string text, int count) {
   // The list first: the box's change handler reads it.
   app.sources.Set(text, count);
   app.form.Ed_Source.SetText(engine::FormatSourceBox(text, count));
+}
+
+// A CR separates the items of a source list: a source whose name holds one would be read as other
+// names. Such a source is refused with a message and never taken. True when it was refused.
+bool RefuseNameWithCR(AppContext& app, const std::string& source) {
+  if (source.find(engine::kCR) == std::string::npos) return false;
+  app.form.ShowMessage(model::MessageKind::kOwnedOk,
+                       settings::OutcomeMessage(app.texts, engine::Outcome::OutcomeSourceNameHasCR,
+                                                source, std::string()));
+  return true;
 }
 
 // Takes the source of a hand-over: a plain file, or the files a list file names.
@@ -38,16 +49,17 @@ void TakeOverJob(UiContext& ui, const std::vector<std::string>& parameters) {
   model::MainForm& form = app.form;
   const std::string& source = parameters[0];
   const std::string& destination = parameters[1];
+  const bool start = parameters.size() == 3 && settings::AsciiUpper(parameters[2]) == "/START";
+  // The program's exit status answers for a job it was asked to start, even one it cannot begin.
+  if (start) ui.job.NoteStartRequested();
   ShowSourceList(app, "", 1);
   form.Ed_Destination.SetText("");
 
-  if (app.fs.FileExists(source)) {
+  if (!RefuseNameWithCR(app, source) && app.fs.FileExists(source)) {
     TakeSource(app, source);
     if (app.fs.DirectoryExists(destination)) {
       form.Ed_Destination.SetText(destination);
-      if (parameters.size() == 3 && settings::AsciiUpper(parameters[2]) == "/START") {
-        ui.job.StartStopClick();
-      }
+      if (start) ui.job.StartStopClick();
     }
   }
   // Nothing was taken: there is nothing to do.
@@ -75,7 +87,7 @@ void StartUp(UiContext& ui, const std::vector<std::string>& parameters) {
 
   if (parameters.size() >= 2) {
     TakeOverJob(ui, parameters);
-  } else if (parameters.size() == 1) {
+  } else if (parameters.size() == 1 && !RefuseNameWithCR(app, parameters[0])) {
     ShowSourceList(app, platform::ExpandLongPath(app.fs, parameters[0]), 1);
   }
 }

@@ -18,9 +18,11 @@ inline constexpr std::int64_t kMaxListFileBytes = 64 << 20;
 //                           stays
 //   SOURCE DEST [/START]    the saved job is dropped; SOURCE is a file or a list file of the
 //                           temporary-files folder, DEST an existing folder; "/START" (any letter
-//                           case) as the third of exactly three starts the job at once
-// A command line of two or more parameters that yields neither a source nor a destination asks
-// the window to close. Window's thread.
+//                           case) as the third of exactly three starts the job at once, and
+//                           the program's exit status then answers for that job
+// A SOURCE whose name holds a CR (the separator of a source list) is refused with a message and
+// never taken. A command line of two or more parameters that yields neither a source nor a
+// destination asks the window to close. Parameters are used byte for byte. Window's thread.
 void StartUp(UiContext& ui, const std::vector<std::string>& parameters);
 
 // The source box's typing rule: a character typed into it makes the source list a single entry

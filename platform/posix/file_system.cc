@@ -204,6 +204,20 @@ class PosixFileSystem final : public FileSystem {
     return Status::Ok();
   }
 
+  Status SyncFolder(const std::string& folder) const override {
+    return ::tarnbeck::platform::posix::SyncFolder(folder.empty() ? std::string(".") : folder);
+  }
+
+  Status SyncFileSystemOf(File& file) const override {
+    auto* posix = dynamic_cast<PosixFile*>(&file);
+    if (posix == nullptr) return file.Sync();
+    while (syncfs(posix->fd()) != 0) {
+      if (errno == EINTR) continue;
+      return ErrnoStatus(errno, "flush the file system of", posix->path());
+    }
+    return Status::Ok();
+  }
+
   Status RemoveFile(const std::string& path) const override {
     // unlink refuses a folder (EISDIR), which is what we want.
     if (unlink(SystemName(path)) != 0) return ErrnoStatus(errno, "remove", path);
@@ -266,7 +280,7 @@ class PosixFileSystem final : public FileSystem {
 
     // A new name beside the file, so that the rename stays within one file system. Created like
     // any new file (0666 less the umask, the folder's default ACL) unless an old file lends its
-    // permissions.
+    // owner and permissions.
     std::string temporary;
     int fd = -1;
     for (int attempt = 1; fd < 0; ++attempt) {
@@ -279,8 +293,17 @@ class PosixFileSystem final : public FileSystem {
     ScopedFd file(fd);
 
     Status status = Status::Ok();
-    if (existing && fchmod(file.get(), old.st_mode & 07777) != 0) {
-      status = ErrnoStatus(errno, "set permissions of", temporary);
+    if (existing) {
+      // The old file's owner and group where this process may give them (root may; any other
+      // writer keeps the new file as its own, with the old group when it belongs to it), then
+      // the old mode: a change of owner clears the set-user-ID and set-group-ID bits.
+      if (fchown(file.get(), old.st_uid, old.st_gid) != 0 &&
+          fchown(file.get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither can be given: the new file stays the writer's.
+      }
+      if (fchmod(file.get(), old.st_mode & 07777) != 0) {
+        status = ErrnoStatus(errno, "set permissions of", temporary);
+      }
     }
     if (status.ok()) status = WriteAll(file.get(), contents, temporary);
     if (status.ok()) status = Sync(file.get(), temporary);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <utility>
@@ -75,6 +76,109 @@ Result<FileIdentity> PosixFile::Identity() {
   if (fstat(fd_, &info) != 0) return ErrnoStatus(errno, "stat", path_);
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino)};
+}
+
+namespace {
+
+// The attribute that holds the copy engine's record.
+constexpr char kRecordAttribute[] = "user.tarnbeck.proof";
+// A record is a line of numbers; anything longer is not ours.
+constexpr std::size_t kMaxRecordBytes = 512;
+
+// The error numbers that say "this file system has no such feature".
+bool Unsupported(int error_number) {
+  return error_number == ENOTSUP || error_number == EOPNOTSUPP || error_number == ENOSYS ||
+         error_number == EINVAL;
+}
+
+}  // namespace
+
+Result<FileInfo> PosixFile::Info() {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return ErrnoStatus(errno, "stat", path_);
+  return FileInfo{
+      .size = static_cast<std::int64_t>(info.st_size),
+      .identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                               static_cast<std::uint64_t>(info.st_ino)},
+      .modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+  };
+}
+
+Status PosixFile::Sync() {
+  while (fsync(fd_) != 0) {
+    if (errno == EINTR) continue;
+    return ErrnoStatus(errno, "flush", path_);
+  }
+  return Status::Ok();
+}
+
+Status PosixFile::StartWriteBack(std::int64_t offset, std::int64_t length) {
+  if (sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE) == 0) {
+    return Status::Ok();
+  }
+  if (Unsupported(errno)) return Status::Error(ErrorKind::kUnsupported, "write back: " + path_);
+  return ErrnoStatus(errno, "write back", path_);
+}
+
+Status PosixFile::WaitWriteBack(std::int64_t offset, std::int64_t length) {
+  constexpr unsigned kFlags =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  while (sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), kFlags) !=
+         0) {
+    if (errno == EINTR) continue;
+    if (Unsupported(errno)) return Status::Error(ErrorKind::kUnsupported, "write back: " + path_);
+    return ErrnoStatus(errno, "write back", path_);
+  }
+  return Status::Ok();
+}
+
+Status PosixFile::SetModifiedTime(std::int64_t modified_ns) {
+  const struct timespec times[2] = {
+      {.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+      {.tv_sec = static_cast<time_t>(modified_ns / 1'000'000'000),
+       .tv_nsec = static_cast<long>(modified_ns % 1'000'000'000)},
+  };
+  if (futimens(fd_, times) != 0) return ErrnoStatus(errno, "set the time of", path_);
+  return Status::Ok();
+}
+
+Result<std::int64_t> PosixFile::NextHole(std::int64_t offset) {
+  const off_t hole = lseek(fd_, static_cast<off_t>(offset), SEEK_HOLE);
+  if (hole >= 0) return static_cast<std::int64_t>(hole);
+  if (errno == ENXIO) return offset;  // at or past the end: the end is where the next hole is
+  if (Unsupported(errno)) return Size();
+  return ErrnoStatus(errno, "look for holes in", path_);
+}
+
+Status PosixFile::Truncate(std::int64_t length) {
+  while (ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno == EINTR) continue;
+    return ErrnoStatus(errno, "cut", path_);
+  }
+  return Status::Ok();
+}
+
+Result<std::optional<std::string>> PosixFile::ReadRecord() {
+  char value[kMaxRecordBytes];
+  const ssize_t n = fgetxattr(fd_, kRecordAttribute, value, sizeof value);
+  if (n >= 0) return std::optional<std::string>(std::string(value, static_cast<std::size_t>(n)));
+  if (errno == ENODATA || errno == ERANGE) return std::optional<std::string>();
+  if (Unsupported(errno)) return Status::Error(ErrorKind::kUnsupported, "records: " + path_);
+  return ErrnoStatus(errno, "read the record of", path_);
+}
+
+Status PosixFile::WriteRecord(std::string_view record) {
+  if (fsetxattr(fd_, kRecordAttribute, record.data(), record.size(), 0) == 0) return Status::Ok();
+  if (Unsupported(errno)) return Status::Error(ErrorKind::kUnsupported, "records: " + path_);
+  return ErrnoStatus(errno, "write the record of", path_);
+}
+
+Status PosixFile::RemoveRecord() {
+  if (fremovexattr(fd_, kRecordAttribute) == 0 || errno == ENODATA) return Status::Ok();
+  if (Unsupported(errno)) return Status::Error(ErrorKind::kUnsupported, "records: " + path_);
+  return ErrnoStatus(errno, "remove the record of", path_);
 }
 
 namespace {

@@ -31,6 +31,16 @@ class PosixFile final : public File {
   Status Seek(std::int64_t offset) override;
   Result<std::int64_t> Size() override;
   Result<FileIdentity> Identity() override;
+  Result<FileInfo> Info() override;
+  Status Sync() override;
+  Status StartWriteBack(std::int64_t offset, std::int64_t length) override;
+  Status WaitWriteBack(std::int64_t offset, std::int64_t length) override;
+  Status SetModifiedTime(std::int64_t modified_ns) override;
+  Result<std::int64_t> NextHole(std::int64_t offset) override;
+  Status Truncate(std::int64_t length) override;
+  Result<std::optional<std::string>> ReadRecord() override;
+  Status WriteRecord(std::string_view record) override;
+  Status RemoveRecord() override;
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }

@@ -103,6 +103,8 @@ TEST(CliFileLineTest, SaysWhetherTheFileIsCompleteAndWhyNot) {
       {"NoDestination", Outcome::OutcomeDestOpenError, CopyLoopEnd::kNotRun, false,
        " (the destination cannot be opened)"},
       {"NoRoom", Outcome::OutcomeNoSpace, CopyLoopEnd::kNotRun, false, " (not enough free space)"},
+      {"NameWithCR", Outcome::OutcomeSourceNameHasCR, CopyLoopEnd::kNotRun, false,
+       " (the source's name holds a carriage return)"},
   };
   for (const FileRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -115,6 +117,17 @@ TEST(CliFileLineTest, SaysWhetherTheFileIsCompleteAndWhyNot) {
     EXPECT_EQ(cli::FileLine(result), std::string(row.complete ? "complete: " : "not complete: ") +
                                          "/from/a.bin -> /to/a.bin" + row.line);
   }
+}
+
+// A CR would send the terminal back to the start of the line: names show it as "↵".
+TEST(CliFileLineTest, ACRInANameStaysOnTheLine) {
+  engine::FileResult result;
+  result.source = "/from/a\rb";
+  result.destination = "/to/a\rb";
+  result.outcome = Outcome::OutcomeSourceNameHasCR;
+  EXPECT_EQ(cli::FileLine(result),
+            "not complete: /from/a\u21B5b -> /to/a\u21B5b (the source's name "
+            "holds a carriage return)");
 }
 
 }  // namespace

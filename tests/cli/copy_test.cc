@@ -103,6 +103,15 @@ TEST_F(CliCopyTest, RefusesBadCommandLinesWithStatus2AndWritesNothing) {
   fs::create_directory(other_folder);
   WriteFile(Source("a"), "a");
   WriteFile(other_folder + "/b", "b");
+  // A name holding a CR, the separator of a job's source list, and the files it could be read
+  // as: "a" and "b" (several sources are joined by CRs), "ab".
+  const std::string cr_name = Source("a\rb");
+  WriteFile(cr_name, "a CR b");
+  WriteFile(Source("b"), "b");
+  WriteFile(Source("ab"), "ab");
+  const std::string cr_refused =
+      "a source name holds a carriage return (CR), which cannot be copied: " + source_folder_ +
+      "/a\u21B5b";
   struct Row {
     std::vector<std::string> args;
     std::string why;  // what standard error says after "tarnbeck-cli: "
@@ -117,6 +126,9 @@ TEST_F(CliCopyTest, RefusesBadCommandLinesWithStatus2AndWritesNothing) {
       {{Source("a"), other_folder + "/b", destination_folder_},
        "all sources must lie in one folder: " + other_folder + "/b is not in " + source_folder_ +
            "/"},
+      {{cr_name, destination_folder_}, cr_refused},
+      {{Source("a"), cr_name, destination_folder_}, cr_refused},
+      {{cr_name, Source("ab"), destination_folder_}, cr_refused},
   };
   for (const Row& row : rows) {
     std::string command;
@@ -131,6 +143,10 @@ TEST_F(CliCopyTest, RefusesBadCommandLinesWithStatus2AndWritesNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(fs::is_empty(destination_folder_)) << "a refused command line wrote a file";
   }
+  EXPECT_EQ(ReadFile(Source("a")), "a");
+  EXPECT_EQ(ReadFile(Source("b")), "b");
+  EXPECT_EQ(ReadFile(Source("ab")), "ab");
+  EXPECT_EQ(ReadFile(cr_name), "a CR b");
 }
 
 }  // namespace

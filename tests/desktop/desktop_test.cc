@@ -56,6 +56,12 @@ class DesktopTest : public ::testing::Test {
     arguments.insert(arguments.begin(), (program_folder_ / "tarnbeck").string());
     return std::make_unique<ChildProcess>(arguments);
   }
+  // The same, started in `folder` (its current directory).
+  std::unique_ptr<ChildProcess> StartIn(const std::string& folder,
+                                        std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), (program_folder_ / "tarnbeck").string());
+    return std::make_unique<ChildProcess>(arguments, WorkingDirectory{folder});
+  }
 
   // Waits for the program to end by itself; a program still running after `timeout` fails the
   // test and is killed.
@@ -185,9 +191,21 @@ TEST_F(DesktopTest, StartOnTheCommandLineCopiesTheFileAndEndsTheProgram) {
   EXPECT_TRUE(SameContents(source, folder + "/movie.bin"));
 }
 
-// A close while the copy runs stops it: the destination keeps what was written, a prefix of the
-// source, and the settings file remembers the unfinished job for the next start.
-TEST_F(DesktopTest, ClosingTheWindowMidCopyKeepsAPrefixAndRemembersTheJob) {
+// How the window is told to close while it copies: the window manager's close (the user's close
+// box), or a signal from outside (the session ending, the terminal going away, Ctrl+C), which
+// the program takes as the same close.
+struct CloseCase {
+  const char* name;
+  int signal;  // 0: the close box
+};
+
+class MidCopyCloseTest : public DesktopTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// A close while the copy runs stops it: the program ends by itself, the destination keeps what was
+// written, a prefix of the source, and the settings file remembers the unfinished job for the next
+// start. A signal does all that just as the close box does.
+TEST_P(MidCopyCloseTest, ClosingTheWindowMidCopyKeepsAPrefixAndRemembersTheJob) {
+  const CloseCase& close = GetParam();
   const std::string source = dir_.Path("backup.img");
   const std::int64_t size = std::int64_t{512} * 1024 * 1024;
   WriteRandomFile(source, size);
@@ -206,14 +224,19 @@ TEST_F(DesktopTest, ClosingTheWindowMidCopyKeepsAPrefixAndRemembersTheJob) {
   }
   ASSERT_TRUE(program->Stop()) << "the program ended before the copy was under way";
   ASSERT_LT(FileSize(destination), size) << "the copy ended before it could be stopped";
-  // The window as it was last painted, its bars moving, for a person to look at.
-  SavePicture(x_.Grab(window), "window-copying");
-  x_.RequestClose(window);
+  if (close.signal == 0) {
+    // The window as it was last painted, its bars moving, for a person to look at.
+    SavePicture(x_.Grab(window), "window-copying");
+    x_.RequestClose(window);
+  } else {
+    program->Signal(close.signal);  // delivered when the program goes on
+  }
   program->Signal(SIGCONT);
 
+  // Ended by itself, not by the signal; with status 1, as any /START job that did not end complete.
   const auto status = WaitForEnd(*program, seconds(60));
   ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->Exited(0)) << Describe(*status);
+  EXPECT_TRUE(status->Exited(1)) << Describe(*status) << "\n" << program->Stderr();
   const std::int64_t kept = FileSize(destination);
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, size);
@@ -228,6 +251,105 @@ TEST_F(DesktopTest, ClosingTheWindowMidCopyKeepsAPrefixAndRemembersTheJob) {
   ASSERT_TRUE(second.has_value());
   EXPECT_TRUE(second->Exited(0)) << Describe(*second);
   EXPECT_TRUE(SameContents(source, destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, MidCopyCloseTest,
+                         ::testing::Values(CloseCase{"CloseBox", 0}, CloseCase{"SIGTERM", SIGTERM},
+                                           CloseCase{"SIGHUP", SIGHUP},
+                                           CloseCase{"SIGINT", SIGINT}),
+                         [](const ::testing::TestParamInfo<CloseCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// The command line's names reach the copy byte for byte: a name that is not UTF-8 is not replaced
+// by its text form, a name that looks like an option of Qt is not taken by Qt, and each file is
+// copied under its own name. A file of the name a conversion would have made is left alone.
+TEST_F(DesktopTest, CommandLineNamesAreCopiedByteForByte) {
+  struct Case {
+    const char* what;
+    std::string name;   // the source file's name
+    bool bare;          // given as a bare name, the program started in the source's folder
+    std::string decoy;  // the name a text conversion would have made of it, or ""
+  };
+  const Case cases[] = {
+      {"not UTF-8", "caf\xE9.bin", false, "caf\xEF\xBF\xBD.bin"},
+      {"not UTF-8, bare", "\xFF\xFE", true, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Qt reads "-style NAME" and "-platform NAME" (the destination) and "-reverse" as its own.
+      {"-style", "-style", true, ""},
+      {"-reverse", "-reverse", true, ""},
+      {"-platform", "-platform", true, ""},
+      {"Cyrillic", "Отчёт за май.bin", false, ""},
+  };
+  WriteSettings("[Options]\nExitOnEnd=1\n");
+  std::uint32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++seed;
+    const std::string from = dir_.Path("from-" + std::to_string(seed));
+    const std::string to = dir_.Path("to-" + std::to_string(seed));
+    fs::create_directory(from);
+    fs::create_directory(to);
+    const std::string source = from + "/" + c.name;
+    WriteRandomFile(source, 3 * 1024 * 1024 + seed, seed);
+    const std::string decoy = c.decoy.empty() ? "" : from + "/" + c.decoy;
+    if (!decoy.empty()) WriteFile(decoy, "decoy");
+
+    const auto program =
+        c.bare ? StartIn(from, {c.name, to, "/START"}) : Start({source, to, "/START"});
+    const auto status = WaitForEnd(*program, seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->Exited(0)) << Describe(*status) << "\n" << program->Stderr();
+    EXPECT_TRUE(SameContents(source, to + "/" + c.name));
+    std::vector<std::string> copied;
+    for (const auto& entry : fs::directory_iterator(to)) {
+      copied.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(copied, std::vector<std::string>{c.name});
+    if (!decoy.empty()) {
+      EXPECT_EQ(ReadFile(decoy), "decoy");
+    }
+  }
+}
+
+// A job handed over with /START that cannot end complete ends the program with status 1: a
+// missing source, and a name holding a CR (the separator of a job's list of files), which is
+// refused with a message box and never read as the names "a", "b" or "ab" of the files beside it.
+TEST_F(DesktopTest, AStartThatCannotCompleteEndsTheProgramWithStatus1) {
+  const std::string from = dir_.Path("from");
+  const std::string to = dir_.Path("to");
+  fs::create_directory(from);
+  fs::create_directory(to);
+  const std::vector<std::string> decoys = {"a", "b", "ab"};
+  for (const std::string& name : decoys) WriteFile(from + "/" + name, "decoy " + name);
+  WriteFile(from + "/a\rb", "a CR b");
+  WriteSettings("[Options]\nExitOnEnd=1\n");
+  struct Case {
+    const char* what;
+    std::string source;
+    bool box;  // a message box says why, and waits to be closed
+  };
+  const Case cases[] = {
+      {"a missing source", from + "/missing.bin", false},
+      {"a name holding a CR", from + "/a\rb", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto program = Start({c.source, to, "/START"});
+    if (c.box) {
+      const XClient::XWindow box = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+      ASSERT_NE(box, 0u) << program->Stderr();
+      EXPECT_FALSE(program->HasEnded()) << "the program did not wait for its message to be read";
+      SavePicture(x_.Grab(box), "message-name-with-cr");
+      x_.RequestClose(box);
+    }
+    const auto status = WaitForEnd(*program, seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->Exited(1)) << Describe(*status) << "\n" << program->Stderr();
+    EXPECT_TRUE(fs::is_empty(to)) << "a file was copied";
+    for (const std::string& name : decoys) {
+      EXPECT_EQ(ReadFile(from + "/" + name), "decoy " + name);
+    }
+  }
 }
 
 }  // namespace

@@ -160,7 +160,10 @@ TEST_F(CopyTest, SixtyFourBitSizesAndOffsets) {
   AppendFile(dest, tail.substr(0, 1 << 20));
   ASSERT_EQ(FileSize(dest), kPresent);
 
-  const JobLog log = Run(Job({source}));
+  // Continued unchecked: comparing 4 GiB of holes would only make the test slow.
+  engine::JobDescription job = Job({source});
+  job.verify = false;
+  const JobLog log = Run(job);
   ASSERT_EQ(log.jobs_begun.size(), 1u);
   EXPECT_EQ(log.jobs_begun.front().JobTotalBytes, kSize);
   ASSERT_EQ(log.pairs.size(), 1u);

@@ -10,10 +10,40 @@ namespace tarnbeck::testing {
 using engine::CopyLoopEnd;
 using engine::Outcome;
 
+namespace {
+
+// Counts what is read from a file at an offset.
+class CountingFile final : public platform::FileWrapper {
+ public:
+  CountingFile(std::unique_ptr<platform::File> target, std::atomic<std::int64_t>& count)
+      : FileWrapper(std::move(target)), count_(count) {}
+  platform::Result<std::int64_t> ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
+    auto read = FileWrapper::ReadAt(offset, buffer);
+    if (read.ok()) count_ += read.value();
+    return read;
+  }
+
+ private:
+  std::atomic<std::int64_t>& count_;
+};
+
+}  // namespace
+
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(
     const std::string& path) const {
   if (on_open_source) on_open_source();
-  return target().OpenSource(path);
+  auto file = target().OpenSource(path);
+  if (!count_reads || !file.ok()) return file;
+  return std::unique_ptr<platform::File>(
+      std::make_unique<CountingFile>(std::move(file).value(), bytes_read_at));
+}
+
+platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenDestination(
+    const std::string& path) const {
+  auto file = target().OpenDestination(path);
+  if (!count_reads || !file.ok()) return file;
+  return std::unique_ptr<platform::File>(
+      std::make_unique<CountingFile>(std::move(file).value(), bytes_read_at));
 }
 
 platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
@@ -102,6 +132,21 @@ void JobRecorder::FileEnded(const engine::FileResult& result) {
     current_item_ = 0;
   });
   if (on_file_ended) on_file_ended(result);
+  Leave();
+}
+
+void JobRecorder::FilesDurable(const std::vector<int>& items, bool ok) {
+  Enter("FilesDurable", [&] {
+    log_.durable_groups.push_back(items);
+    for (engine::FileResult& file : log_.files) {
+      if (!file.awaiting_group_sync ||
+          std::find(items.begin(), items.end(), file.item) == items.end()) {
+        continue;
+      }
+      file.awaiting_group_sync = false;
+      file.complete = ok;
+    }
+  });
   Leave();
 }
 
@@ -231,7 +276,8 @@ void ExpectKeepsTheEventContract(const JobLog& log) {
     expected.push_back("FileEnded " + n);
     const bool failed = file.outcome != Outcome::OutcomeCopy ||
                         file.loop_end == CopyLoopEnd::kDestinationFailed ||
-                        file.loop_end == CopyLoopEnd::kSourceFailed;
+                        file.loop_end == CopyLoopEnd::kSourceFailed ||
+                        file.loop_end == CopyLoopEnd::kDestinationChanged;
     const bool last_of_stopped = !end.finished && i + 1 == log.files.size();
     if (last_of_stopped && actual.size() >= 2 && actual[actual.size() - 2] == "FileMessage " + n) {
       EXPECT_TRUE(failed) << "a message for file " << n << " that was copied";
@@ -245,7 +291,12 @@ void ExpectKeepsTheEventContract(const JobLog& log) {
     }
   }
   expected.push_back("JobEnded");
+  // The syncs of groups of small files come between the files' events, always before JobEnded.
+  std::erase(actual, std::string("FilesDurable"));
   EXPECT_EQ(actual, expected);
+  for (const engine::FileResult& file : log.files) {
+    EXPECT_FALSE(file.awaiting_group_sync) << "file " << file.item << " was never made durable";
+  }
 
   EXPECT_EQ(end.items_ended, static_cast<int>(log.files.size()));
   EXPECT_EQ(end.items_complete, complete);

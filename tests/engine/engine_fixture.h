@@ -39,6 +39,8 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
 
   platform::Result<std::unique_ptr<platform::File>> OpenSource(
       const std::string& path) const override;
+  platform::Result<std::unique_ptr<platform::File>> OpenDestination(
+      const std::string& path) const override;
   platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
                                   std::span<std::byte> buffer) const override;
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
@@ -56,6 +58,10 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   // before each source is opened. Set them before the job starts.
   std::function<void(std::int64_t)> on_block;
   std::function<void()> on_open_source;
+  // Existing files opened from now on count the bytes read from them at an offset (the
+  // comparisons; copies are then made through the buffer). Set it before the job starts.
+  std::atomic<bool> count_reads{false};
+  mutable std::atomic<std::int64_t> bytes_read_at{0};
 
   // CopyBlock calls and bytes taken under write_limit, since the test last set them to 0.
   mutable std::atomic<std::int64_t> blocks{0};
@@ -70,8 +76,10 @@ struct JobLog {
   std::vector<engine::JobBegin> jobs_begun;
   std::vector<engine::FileBegin> files_begun;
   std::vector<engine::FilePair> pairs;
-  std::vector<engine::FileResult> files;     // FileEnded
-  std::vector<engine::FileResult> messages;  // FileMessage
+  // FileEnded; a file that awaited the sync of its group shows what FilesDurable said of it.
+  std::vector<engine::FileResult> files;
+  std::vector<std::vector<int>> durable_groups;  // FilesDurable
+  std::vector<engine::FileResult> messages;      // FileMessage
   std::vector<engine::JobResult> jobs_ended;
   std::vector<std::string> questions;  // CreateMissingFolder
   std::vector<std::pair<std::string, platform::ErrorKind>> folders_not_created;
@@ -93,6 +101,7 @@ class JobRecorder final : public engine::JobObserver, public engine::JobPrompts 
   void FileBegun(const engine::FileBegin& begin) override;
   void FilePairOpened(const engine::FilePair& pair) override;
   void FileEnded(const engine::FileResult& result) override;
+  void FilesDurable(const std::vector<int>& items, bool ok) override;
   void JobEnded(const engine::JobResult& result) override;
   void Progress(const engine::ProgressSnapshot& snapshot) override;
 

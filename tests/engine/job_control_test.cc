@@ -142,9 +142,10 @@ TEST_F(JobControlTest, StopDuringALaterFileLeavesTheOthersAsTheyAre) {
 
   const JobLog log = recorder.Log();
   ExpectKeepsTheEventContract(log);
-  EXPECT_EQ(log.sequence, (std::vector<std::string>{
-                              "JobBegun", "FileBegun 1", "FilePairOpened 1", "FileEnded 1",
-                              "FileBegun 2", "FilePairOpened 2", "FileEnded 2", "JobEnded"}));
+  EXPECT_EQ(log.sequence,
+            (std::vector<std::string>{"JobBegun", "FileBegun 1", "FilePairOpened 1", "FileEnded 1",
+                                      "FileBegun 2", "FilePairOpened 2", "FileEnded 2",
+                                      "FilesDurable", "JobEnded"}));
   ASSERT_EQ(log.files.size(), 2u);
   EXPECT_TRUE(log.files[0].complete);
   EXPECT_EQ(log.files[1].loop_end, CopyLoopEnd::kStopped);
@@ -171,8 +172,9 @@ TEST_F(JobControlTest, AFileEndedByAStopHasNoMessage) {
     CopyLoopEnd loop_end;
   };
   const Case cases[] = {
-      {"a destination found to differ", StopAt::kOpen, "other bytes", -1,
-       Outcome::OutcomeHeadMismatch, CopyLoopEnd::kNotRun},
+      // The stop comes before the destination is compared: the comparison ends at once.
+      {"a destination to compare", StopAt::kOpen, "other bytes", -1, Outcome::OutcomeCopy,
+       CopyLoopEnd::kStopped},
       {"a read that fails", StopAt::kSecondBlock, "", 1, Outcome::OutcomeCopy,
        CopyLoopEnd::kSourceFailed},
       // The stop comes while the file's end is being reported: its message is not asked for.

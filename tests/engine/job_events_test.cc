@@ -53,6 +53,8 @@ TEST_F(JobEventsTest, TheEventsOfAJobComeInOrderAndProgressOnlyWhileAFileIsUnder
       "FileBegun 2", "FilePairOpened 2", "FileEnded 2", "FileMessage 2",
       "FileBegun 3", "FileEnded 3", "FileMessage 3",
       "FileBegun 4", "FilePairOpened 4", "FileEnded 4",
+      // The small files copied whole go to the device together, before the job ends.
+      "FilesDurable",
       "JobEnded"}));
   // clang-format on
   ASSERT_EQ(log.jobs_begun.size(), 1u);

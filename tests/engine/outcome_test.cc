@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -231,6 +232,58 @@ TEST_F(OutcomeTest, TwoItemsThatNameOneDestinationFileWriteItOnce) {
   ASSERT_EQ(log.messages.size(), 1u);
   EXPECT_EQ(log.messages.front().item, 2);
   EXPECT_TRUE(SameContents(first, DestPath("x")));
+}
+
+// A CR separates the items of a source list, so a name holding one could be read as other names
+// ("a" CR "b" as "a" or "b"). The engine refuses such an item without opening anything; the
+// files of the names it could be mistaken for are neither read nor copied, and the other items of
+// the job are copied as usual.
+TEST_F(OutcomeTest, ASourceNameHoldingACRIsRefusedAndNoOtherNameStandsForIt) {
+  const std::string refused = MakeSource("a\rb", 3000, 1);
+  for (const char* decoy : {"a", "b", "ab"}) MakeSource(decoy, 1000, 2);
+  const std::string other = MakeSource("other.bin", 2000, 3);
+  std::atomic<int> opens{0};
+  fs.on_open_source = [&opens] { ++opens; };
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;
+    int refused_item;
+  };
+  const Case cases[] = {
+      {"alone", {refused}, 1},
+      {"before another file", {refused, other}, 1},
+      {"after another file", {other, refused}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dest_folder);
+    std::filesystem::create_directory(dest_folder);
+    opens = 0;
+    const JobLog log = Run(Job(c.sources));
+    ASSERT_EQ(log.files.size(), c.sources.size());
+    const engine::FileResult& file = log.files[static_cast<std::size_t>(c.refused_item - 1)];
+    EXPECT_EQ(file.source, refused);
+    EXPECT_EQ(file.outcome, Outcome::OutcomeSourceNameHasCR);
+    EXPECT_EQ(file.loop_end, CopyLoopEnd::kNotRun);
+    EXPECT_FALSE(file.error.has_value());
+    EXPECT_FALSE(file.complete);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages.front().item, c.refused_item);
+    EXPECT_EQ(log.pairs.size(), c.sources.size() - 1) << "the refused file's pair was opened";
+    EXPECT_EQ(opens, static_cast<int>(c.sources.size()) - 1) << "the refused name was opened";
+    ASSERT_EQ(log.jobs_ended.size(), 1u);
+    EXPECT_EQ(log.jobs_ended.front().items_complete, static_cast<int>(c.sources.size()) - 1);
+    // Only the other file reached the destination folder.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dest_folder)) {
+      written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, c.sources.size() == 1 ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"other.bin"});
+    if (c.sources.size() > 1) {
+      EXPECT_TRUE(SameContents(other, DestPath("other.bin")));
+    }
+  }
 }
 
 }  // namespace

@@ -32,22 +32,9 @@ constexpr std::int64_t kMiB = 1 << 20;
 
 // A File that is not the system's own: it forwards every call to one, so CopyBlock has to move
 // the bytes through the buffer.
-class ForwardingFile final : public File {
+class ForwardingFile final : public FileWrapper {
  public:
-  explicit ForwardingFile(std::unique_ptr<File> target) : target_(std::move(target)) {}
-  Result<std::int64_t> Read(std::span<std::byte> buffer) override { return target_->Read(buffer); }
-  Result<std::int64_t> ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
-    return target_->ReadAt(offset, buffer);
-  }
-  Result<std::int64_t> Write(std::span<const std::byte> data) override {
-    return target_->Write(data);
-  }
-  Status Seek(std::int64_t offset) override { return target_->Seek(offset); }
-  Result<std::int64_t> Size() override { return target_->Size(); }
-  Result<FileIdentity> Identity() override { return target_->Identity(); }
-
- private:
-  std::unique_ptr<File> target_;
+  using FileWrapper::FileWrapper;
 };
 
 enum class Way { kKernel, kBuffer };

@@ -1,5 +1,6 @@
-// The process's surroundings: the user's decimal separator, the clock, interrupt requests.
+// The process's surroundings: the user's decimal separator, the clock, interrupt and end requests.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/end_requests.h"
 #include "platform/locale.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -103,6 +105,51 @@ TEST(InterruptRequestsTest, TheEndDropsRequestsNotCollectedAndUnblocksTheSignals
   ASSERT_EQ(std::raise(SIGINT), 0);
   std::signal(SIGINT, SIG_DFL);
   EXPECT_TRUE(handled);
+}
+
+// Each end signal, sent to the process, becomes one request; raise() delivers it before it returns.
+TEST(EndRequestsTest, EachEndSignalBecomesARequestCollectedOnce) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    EndRequests requests;
+    ASSERT_GE(requests.ReadableWhenRequested(), 0);
+    EXPECT_FALSE(requests.Collect());
+    ASSERT_EQ(std::raise(signal), 0);  // handled: it does not end the test
+    ASSERT_EQ(std::raise(signal), 0);
+    EXPECT_TRUE(requests.Collect());
+    EXPECT_FALSE(requests.Collect()) << "two signals, collected at once, are one request";
+  }
+}
+
+// A signal ignored before (nohup, a background job) stays ignored, and at the end every signal
+// has its former action again.
+TEST(EndRequestsTest, AnIgnoredSignalStaysIgnoredAndTheFormerActionsComeBack) {
+  struct Row {
+    int signal;
+    void (*before)(int);
+    bool requested;
+  };
+  const Row rows[] = {
+      {SIGHUP, SIG_IGN, false},
+      {SIGINT, SIG_IGN, false},
+      {SIGTERM, NoteSignal, true},
+      {SIGHUP, SIG_DFL, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.signal);
+    ASSERT_NE(std::signal(row.signal, row.before), SIG_ERR);
+    handled = false;
+    {
+      EndRequests requests;
+      ASSERT_EQ(std::raise(row.signal), 0);
+      EXPECT_EQ(requests.Collect(), row.requested);
+      EXPECT_FALSE(handled) << "the former handler ran while requests were taken";
+    }
+    struct sigaction after {};
+    ASSERT_EQ(sigaction(row.signal, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, row.before);
+    std::signal(row.signal, SIG_DFL);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole files and folders on real file systems: reading a file at once, replacing one so that a
 // failure or a killed writer never leaves it half written, creating and listing folders, and the
 // user's configuration folder.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -178,6 +179,98 @@ TEST(ReplaceFileTest, ReplacesTheFileBehindASymbolicLinkAndKeepsTheLink) {
   EXPECT_EQ(ReadFile(dir.Path("real/file")), "new");
   EXPECT_EQ(Sorted(Fs().ListFolder(dir.path())), (std::vector<std::string>{"link", "real"}));
   EXPECT_EQ(Fs().ListFolder(dir.Path("real")), std::vector<std::string>{"file"});
+}
+
+// Another user's file, as a settings file shared through a link may be. The tests run as root,
+// which may give any owner.
+constexpr uid_t kOtherUser = 12345;
+constexpr gid_t kOtherGroup = 12346;
+
+TEST(ReplaceFileTest, KeepsTheOwnerAndTheModeOfTheFileItReplaces) {
+  struct Row {
+    const char* name;
+    bool through_link;
+    unsigned mode;
+  };
+  const Row rows[] = {
+      {"the file itself", false, 0640u},
+      {"through a symbolic link", true, 0640u},
+      {"through a symbolic link, set-user-ID", true, 04750u},
+      {"through a symbolic link, set-group-ID", true, 02755u},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    ASSERT_TRUE(Fs().CreateDirectory(dir.Path("real")).ok());
+    const std::string target = dir.Path("real/tarnbeck.ini");
+    WriteFile(target, "old");
+    ASSERT_EQ(chown(target.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chmod(target.c_str(), row.mode), 0);
+    std::string path = target;
+    if (row.through_link) {
+      path = dir.Path("tarnbeck.ini");
+      std::filesystem::create_symlink("real/tarnbeck.ini", path);
+    }
+
+    const Status status = Fs().ReplaceFile(path, "new");
+    ASSERT_TRUE(status.ok()) << status.detail();
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(std::filesystem::is_symlink(path), row.through_link);
+    struct stat now {};
+    ASSERT_EQ(stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_uid, kOtherUser);
+    EXPECT_EQ(now.st_gid, kOtherGroup);
+    EXPECT_EQ(now.st_mode & 07777u, row.mode) << std::oct << (now.st_mode & 07777u);
+    EXPECT_EQ(Fs().ListFolder(dir.Path("real")), std::vector<std::string>{"tarnbeck.ini"});
+  }
+}
+
+// A writer that is not root cannot give the file to its old owner: the new file is the writer's,
+// in the old group when the writer belongs to it, and keeps the old mode.
+TEST(ReplaceFileTest, AWriterThatMayNotGiveTheOwnerKeepsTheFileAsItsOwn) {
+  constexpr uid_t kWriter = 23456;
+  constexpr gid_t kWritersGroup = 23457;
+  struct Row {
+    const char* name;
+    std::vector<gid_t> writers_other_groups;
+    gid_t group_after;
+  };
+  const Row rows[] = {
+      {"a writer outside the old group", {}, kWritersGroup},
+      {"a writer in the old group", {kOtherGroup}, kOtherGroup},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    // The writer may create and rename files in the folder.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.Path("tarnbeck.ini");
+    WriteFile(path, "old");
+    ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool became_writer =
+          setgroups(row.writers_other_groups.size(), row.writers_other_groups.data()) == 0 &&
+          setgid(kWritersGroup) == 0 && setuid(kWriter) == 0;
+      if (!became_writer) _exit(2);
+      _exit(Fs().ReplaceFile(path, "new").ok() ? 0 : 1);
+    }
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    ASSERT_NE(WEXITSTATUS(wait_status), 2) << "could not become another user";
+    ASSERT_EQ(WEXITSTATUS(wait_status), 0) << "the replacement failed";
+
+    EXPECT_EQ(ReadFile(path), "new");
+    struct stat now {};
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_uid, kWriter);
+    EXPECT_EQ(now.st_gid, row.group_after);
+    EXPECT_EQ(now.st_mode & 07777u, 0640u) << std::oct << (now.st_mode & 07777u);
+  }
 }
 
 TEST(ReplaceFileTest, AFolderOfThatNameIsLeftAlone) {

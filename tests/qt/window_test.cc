@@ -21,6 +21,7 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,10 @@
 
 #include "engine/source_list.h"
 #include "platform/clock.h"
+#include "platform/end_requests.h"
 #include "platform/file_system.h"
 #include "platform/sound_player.h"
+#include "settings/settings_file.h"
 #include "settings/texts.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
@@ -40,6 +43,7 @@
 #include "ui/handlers.h"
 #include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
+#include "ui/qt/close_on_end_request.h"
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
@@ -492,6 +496,110 @@ class WindowTest : public QObject {
         QVERIFY(platform::SystemFileSystem().OpenDestination(copied).ok());
       }
     }
+  }
+
+  // A job of a file and 200 missing sources with the window's own boxes: the first box is
+  // answered, and the job has ended by then; the other 199 come in one box after it.
+  void aJobOfManyMissingSourcesEndsAfterOneAnswer() {
+    program_.reset();
+    Program p(Dialogs::kReal);
+    const std::string folder = p.dir.Path("in");
+    const std::string stick = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    QVERIFY(QDir().mkpath(QString::fromStdString(stick)));
+    testing::WriteRandomFile(folder + "/first.bin", 1000);  // Start needs the first to exist
+    std::string list = folder + "\rfirst.bin";
+    for (int i = 0; i < 200; ++i) list += "\rmissing-" + std::to_string(i) + ".bin";
+    p.ChooseSources(list);
+    p.form.Ed_Destination.SetText(stick);
+    auto* start = p.Find<QPushButton>("BtStrt");
+    QTRY_VERIFY(start->isEnabled());
+
+    struct Box {
+      QString text;
+      bool job_active;
+    };
+    std::vector<Box> boxes;
+    QTimer answer;  // a box runs its own loop: it is answered from inside it
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      boxes.push_back({box->text(), p.job.JobActive()});
+      box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(5);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.empty() && p.job.WaitForJobEnd(0), 30000);
+    answer.stop();
+
+    QCOMPARE(boxes.size(), std::size_t{2});
+    QVERIFY(boxes[0].job_active);
+    QCOMPARE(boxes[0].text, QString::fromStdString("Ошибка открытия исходного файла\n" + folder +
+                                                   "/missing-0.bin"));
+    QVERIFY2(!boxes[1].job_active, "the job waited for a second answer");
+    QVERIFY2(boxes[1].text.startsWith(QStringLiteral("Ещё не скопировано файлов: 199\n\n")),
+             qPrintable(boxes[1].text));
+    QTRY_COMPARE(start->text(), QStringLiteral("Пуск"));
+    QVERIFY(p.window.isVisible());
+  }
+
+  // A request to end the program (the session ends: SIGTERM, raised here for real) closes the
+  // window as its close box does, while the job copies and while it waits for a box nobody will
+  // answer: the job stops, its file stays a prefix, and the close saves the unfinished job.
+  void aRequestToEndClosesTheWindowAndSavesTheJob_data() {
+    QTest::addColumn<bool>("asking");
+    QTest::newRow("while copying") << false;
+    QTest::newRow("while a box waits") << true;
+  }
+  void aRequestToEndClosesTheWindowAndSavesTheJob() {
+    QFETCH(bool, asking);
+    program_.reset();
+    Program p(Dialogs::kReal);
+    platform::EndRequests requests;
+    const CloseOnEndRequest close_on_end(requests, p.window, p.qt_dialogs);
+    const std::string folder = p.dir.Path("in");
+    const std::string stick = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    QVERIFY(QDir().mkpath(QString::fromStdString(stick)));
+    testing::WriteRandomFile(folder + "/big.bin", 8 * 1024 * 1024);
+    testing::WriteRandomFile(folder + "/small.bin", 10);
+    testing::WriteRandomFile(stick + "/small.bin", 20);  // larger: the worker asks a box
+    p.fs.block_pause_us = 20'000;                        // a slow stick: the request comes mid-copy
+    const std::string list = folder + (asking ? "\rsmall.bin\rbig.bin" : "\rbig.bin");
+    p.ChooseSources(list);
+    const std::string job_list = p.app.sources.Get().text;
+    p.form.Ed_Destination.SetText(stick);
+    p.form.CB_SaveSession.SetTicked(true);
+    auto* start = p.Find<QPushButton>("BtStrt");
+    QTRY_VERIFY(start->isEnabled());
+
+    bool raised = false;
+    QTimer end;  // from inside the box's own loop when it waits for one
+    connect(&end, &QTimer::timeout, [&] {
+      const bool box_open = QApplication::activeModalWidget() != nullptr;
+      if (raised || box_open != asking) return;
+      if (!asking && testing::FileSize(stick + "/big.bin") == 0) return;
+      raised = true;
+      std::raise(SIGTERM);
+    });
+    end.start(5);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(raised && !p.window.isVisible(), 30000);
+    end.stop();
+
+    QCOMPARE(p.closes, 1);
+    QTRY_VERIFY(p.job.WaitForJobEnd(0));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    const std::string copied = stick + "/big.bin";
+    if (QFile::exists(QString::fromStdString(copied))) {
+      QVERIFY(testing::IsPrefixOf(copied, folder + "/big.bin"));
+      QVERIFY(testing::FileSize(copied) < 8 * 1024 * 1024);
+    }
+    settings::SettingsValues saved;
+    QVERIFY(
+        settings::ReadSettings(platform::SystemFileSystem(), p.dir.Path("tarnbeck.ini"), saved));
+    QCOMPARE(QString::fromStdString(saved.Source), QString::fromStdString(job_list));
+    QCOMPARE(saved.Destination, stick);
   }
 
   // Stop asks the job to stop and returns at once; on a slow stick the job ends only after the

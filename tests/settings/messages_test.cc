@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/texts.h"
 
@@ -13,6 +15,44 @@ namespace {
 using engine::Outcome;
 using settings::LanguageText;
 using settings::Message;
+
+// A copy that failed part way has a message of its own only for a full disk and for a destination
+// another program shortened; the other failures are told by the file's status.
+TEST(MessagesTest, AFailedCopyHasAMessageOnlyWhenItIsWorthOne) {
+  settings::Texts texts;
+  texts.UseMessageTable(settings::kEnglishMessages);
+  using engine::CopyLoopEnd;
+  using engine::FileError;
+  using engine::Side;
+  using platform::ErrorKind;
+  struct Case {
+    const char* what;
+    CopyLoopEnd end;
+    std::optional<FileError> error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a full disk", CopyLoopEnd::kDestinationFailed,
+       FileError{.side = Side::kDestination, .kind = ErrorKind::kDiskFull},
+       "Not free space on destination disk"},
+      {"a write error", CopyLoopEnd::kDestinationFailed,
+       FileError{.side = Side::kDestination, .kind = ErrorKind::kIoError}, ""},
+      {"a read error", CopyLoopEnd::kSourceFailed,
+       FileError{.side = Side::kSource, .kind = ErrorKind::kIoError}, ""},
+      {"shortened by another program", CopyLoopEnd::kDestinationChanged, std::nullopt,
+       "Another program shortened the destination while it was being copied; it is not "
+       "complete\r/d/a.bin"},
+      {"stopped", CopyLoopEnd::kStopped, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    engine::FileResult result;
+    result.source = "/s/a.bin";
+    result.destination = "/d/a.bin";
+    result.loop_end = c.end;
+    result.error = c.error;
+    EXPECT_EQ(settings::FailedCopyMessage(texts, result), c.message) << c.what;
+  }
+}
 
 TEST(MessagesTest, EveryOutcomeHasItsMessageInBothLanguages) {
   struct Case {
@@ -33,6 +73,8 @@ TEST(MessagesTest, EveryOutcomeHasItsMessageInBothLanguages) {
       {Outcome::OutcomeDestOpenError, settings::kEnglishMessages,
        "The open error of the destination file\r/d/a.bin"},
       {Outcome::OutcomeNoSpace, settings::kEnglishMessages, "Not free space on destination disk"},
+      {Outcome::OutcomeSourceNameHasCR, settings::kEnglishMessages,
+       "The source file name holds a carriage return (CR) and cannot be copied\r/s/a.bin"},
       {Outcome::OutcomeCopy, settings::kRussianMessages, ""},
       {Outcome::OutcomeAlreadyComplete, settings::kRussianMessages,
        "Файлы /s/a.bin\rи /d/a.bin\rполностью совпадают"},
@@ -45,6 +87,9 @@ TEST(MessagesTest, EveryOutcomeHasItsMessageInBothLanguages) {
       {Outcome::OutcomeDestOpenError, settings::kRussianMessages,
        "Ошибка открытия целевого файла\r/d/a.bin"},
       {Outcome::OutcomeNoSpace, settings::kRussianMessages, "Нет места на диске-приемнике"},
+      {Outcome::OutcomeSourceNameHasCR, settings::kRussianMessages,
+       "Имя исходного файла содержит символ возврата каретки (CR), копирование невозможно\r"
+       "/s/a.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -52,6 +97,31 @@ TEST(MessagesTest, EveryOutcomeHasItsMessageInBothLanguages) {
     texts.UseMessageTable(c.table);
     EXPECT_EQ(settings::OutcomeMessage(texts, c.outcome, "/s/a.bin", "/d/a.bin"), c.message);
   }
+}
+
+// A CR of a name would break a message into lines (the front ends show each CR as a line end): a
+// name shows it as the return arrow "↵", and every other byte as it is.
+TEST(MessagesTest, ANameHoldingACRStaysOnItsLine) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/s/a\rb", "/s/a\u21B5b"},
+      {"\r\r", "\u21B5\u21B5"},
+      {"/s/caf\xE9.bin", "/s/caf\xE9.bin"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(settings::ShownName(c.name), c.shown);
+  }
+  settings::Texts texts;
+  texts.UseMessageTable(settings::kEnglishMessages);
+  EXPECT_EQ(settings::OutcomeMessage(texts, Outcome::OutcomeSourceNameHasCR, "/s/a\rb", "/d/a\rb"),
+            "The source file name holds a carriage return (CR) and cannot be copied\r/s/a\u21B5b");
+  EXPECT_EQ(settings::OutcomeMessage(texts, Outcome::OutcomeAlreadyComplete, "/s/a\rb", "/d/a\rb"),
+            "Files /s/a\u21B5b\rand /d/a\u21B5b\rcompletely coincide");
 }
 
 TEST(MessagesTest, TheFolderQuestionAndItsFailure) {
@@ -72,6 +142,29 @@ TEST(MessagesTest, TheFolderQuestionAndItsFailure) {
     texts.UseMessageTable(c.table);
     EXPECT_EQ(settings::CreateFolderQuestion(texts, "/d/new"), c.question);
     EXPECT_EQ(settings::FolderNotCreatedMessage(texts, "/d/new"), c.failure);
+  }
+}
+
+TEST(MessagesTest, TheBoxOfTheFilesNotCopiedAfterTheFirst) {
+  const std::vector<std::string> two = {"The open error of a source file\r/s/b.bin",
+                                        "The open error of a source file\r/s/c.bin"};
+  struct Case {
+    const settings::MessageTable& table;
+    std::size_t count;
+    std::string text;
+  };
+  const Case cases[] = {
+      {settings::kEnglishMessages, 2, "More files not copied: 2\r\r" + two[0] + "\r\r" + two[1]},
+      {settings::kEnglishMessages, 199,
+       "More files not copied: 199\r\r" + two[0] + "\r\r" + two[1] + "\r\r..."},
+      {settings::kRussianMessages, 2,
+       "Ещё не скопировано файлов: 2\r\r" + two[0] + "\r\r" + two[1]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    settings::Texts texts;
+    texts.UseMessageTable(c.table);
+    EXPECT_EQ(settings::MoreNotCopiedMessage(texts, c.count, two), c.text);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/source_list.h"
 #include "platform/file_system.h"
 #include "tests/platform/tmpfs_mount.h"
 #include "tests/support/temp_dir.h"
@@ -257,6 +258,78 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeitherReadNorReplaced) {
     EXPECT_EQ(written.kind(), c.error);
     EXPECT_EQ(ReadFile(path), c.contents);
   }
+}
+
+// A source list of `items` files of one folder, each name `name_length` characters long.
+std::string JobOf(int items, std::size_t name_length) {
+  std::string list = "/home/user/photos/2024";
+  list.reserve(list.size() + static_cast<std::size_t>(items) * (name_length + 1));
+  for (int i = 0; i < items; ++i) {
+    std::string name = "IMG_" + std::to_string(100'000 + i) + ".jpg";
+    name.insert(0, name_length - name.size(), 'p');
+    list += engine::kCR + name;
+  }
+  return list;
+}
+
+// Whatever the job, the file written is one the reader takes: a job too large for it is left out
+// (then the lines of others, when even that is too much), and the options and the language are
+// always written.
+TEST_F(SettingsFileTest, AWriteNeverMakesAFileTooLargeToRead) {
+  const std::int64_t limit = settings::kMaxSettingsFileBytes;
+  const std::string ordinary_job = JobOf(100'000, 24);  // past the 1 MiB of earlier versions
+  const std::string huge_job = JobOf(100'000, 700);     // past the limit
+  ASSERT_GT(static_cast<std::int64_t>(ordinary_job.size()), std::int64_t{1} << 20);
+  ASSERT_GT(static_cast<std::int64_t>(huge_job.size()), limit);
+  const std::string others_line = "; " + std::string(static_cast<std::size_t>(limit) - 4000, 'o');
+  const std::string others_filling = "; " + std::string(static_cast<std::size_t>(limit) - 40, 'o');
+  struct Case {
+    const char* what;
+    std::string file_before;  // "" for no file
+    std::string job;
+    bool job_kept;
+    bool others_kept;
+  };
+  const Case cases[] = {
+      {"100,000 items", "", ordinary_job, true, false},
+      {"100,000 items of long names", "", huge_job, false, false},
+      {"100,000 items beside the lines of others", others_line + "\n", ordinary_job, false, true},
+      {"lines of others that leave no room", others_filling + "\n", "/a\rb.bin", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    if (!c.file_before.empty()) WriteFile(path, c.file_before);
+    SettingsValues written = OtherValues();
+    written.Source = c.job;
+
+    ASSERT_TRUE(WriteSettings(fs, path, written).ok());
+    EXPECT_LE(FileSize(path), limit);
+    SettingsValues read = SettingsValues{};
+    ASSERT_TRUE(ReadSettings(fs, path, read)) << "the file written cannot be read";
+    SettingsValues expected = written;
+    if (!c.job_kept) {
+      expected.Source.clear();
+      expected.Destination.clear();
+    }
+    EXPECT_TRUE(Fields(read) == Fields(expected));
+    EXPECT_EQ(read.Source.size(), expected.Source.size());
+    if (c.job_kept) {
+      EXPECT_EQ(engine::CountSourceItems(read.Source), 100'000);
+    }
+    EXPECT_EQ(ReadFile(path).find("; oooo") != std::string::npos, c.others_kept);
+  }
+}
+
+// Values that alone exceed the limit (a language name of that size) leave the file as it was.
+TEST_F(SettingsFileTest, ValuesThatAloneExceedTheLimitAreNotWritten) {
+  WriteFile(path, "[Options]\nVerify=0\n");
+  SettingsValues written;
+  written.Language = std::string(static_cast<std::size_t>(settings::kMaxSettingsFileBytes), 'L');
+  const platform::Status status = WriteSettings(fs, path, written);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.kind(), platform::ErrorKind::kTooLarge);
+  EXPECT_EQ(ReadFile(path), "[Options]\nVerify=0\n");
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenKeepsWhatItHeld) {

@@ -57,8 +57,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment)
     : ChildProcess(argv, &environment) {}
 
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const WorkingDirectory& folder)
+    : ChildProcess(argv, nullptr, &folder) {}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>* environment) {
+                           const std::vector<std::string>* environment,
+                           const WorkingDirectory* folder) {
   stdout_fd_ = MemoryFile("stdout");
   stderr_fd_ = MemoryFile("stderr");
 
@@ -67,6 +71,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, stdout_fd_, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, stderr_fd_, STDERR_FILENO);
+  if (folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, folder->path.c_str());
 
   // A group of its own, an empty signal mask and default actions for the signals tests send.
   posix_spawnattr_t attributes;
@@ -77,6 +82,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setsigmask(&attributes, &none);

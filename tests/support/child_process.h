@@ -21,6 +21,11 @@ struct ExitStatus {
 // "exit 1" or "signal 9 (Killed)", for failure messages.
 std::string Describe(const ExitStatus& status);
 
+// The folder a child starts in (its current directory).
+struct WorkingDirectory {
+  std::string path;
+};
+
 class ChildProcess {
  public:
   // Starts argv[0] (looked up in PATH when it has no '/') with the arguments, standard input
@@ -31,6 +36,9 @@ class ChildProcess {
   // The same with exactly `environment` ("NAME=value" entries) in place of this process's own;
   // argv[0] is still looked up in this process's PATH.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+  // The same with this process's environment, started in `folder`; argv[0] (when it has no '/')
+  // is still looked up in PATH.
+  ChildProcess(const std::vector<std::string>& argv, const WorkingDirectory& folder);
   // Kills the child's process group and reaps the child when it is still running.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -53,7 +61,8 @@ class ChildProcess {
   std::string Stderr() const;
 
  private:
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>* environment);
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>* environment,
+               const WorkingDirectory* folder = nullptr);
   // waitpid with `options`; true once the child has been reaped (its status is then kept).
   bool Reap(int options);
 

@@ -154,6 +154,102 @@ TEST_F(JobPresenterTest, AJobOfSeveralFilesGoesOnPastAFileThatCannotBeCopied) {
   EXPECT_EQ(sound.plays(), 0) << "no sound file named";
 }
 
+// The box of a missing source.
+std::string OpenErrorMessage(const std::string& source) {
+  return "The open error of a source file\r" + source;
+}
+
+// The job's first file that is not copied has its box at once, as ever; the job's later ones are
+// gathered into one box shown at its end, whatever their number: a job of 200 missing sources
+// asks two answers, not 200.
+TEST_F(JobPresenterTest, AfterAJobsFirstBoxItsOtherFailuresAreGatheredIntoOneBoxAtItsEnd) {
+  const std::string good = Source("good.bin", 70'000);
+  struct Case {
+    const char* what;
+    int missing;
+    std::vector<std::string> boxes;
+  };
+  const auto missing = [this](int i) { return OpenErrorMessage(from + "/m" + std::to_string(i)); };
+  const Case cases[] = {
+      {"one missing", 1, {missing(0)}},
+      {"two missing", 2, {missing(0), "More files not copied: 1\r\r" + missing(1)}},
+      {"200 missing",
+       200,
+       {missing(0), "More files not copied: 199\r\r" + missing(1) + "\r\r" + missing(2) + "\r\r" +
+                        missing(3) + "\r\r" + missing(4) + "\r\r" + missing(5) + "\r\r..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> names;
+    for (int i = 0; i < c.missing; ++i) names.push_back("m" + std::to_string(i));
+    names.push_back("good.bin");
+    SetSources(names);
+    std::filesystem::remove(Dest("good.bin"));
+    const std::size_t shown_before = dialogs.Messages().size();
+
+    RunJob();
+
+    const std::vector<ShownMessage> all = dialogs.Messages();
+    const std::vector<ShownMessage> shown(all.begin() + static_cast<std::ptrdiff_t>(shown_before),
+                                          all.end());
+    std::vector<std::string> shown_texts;
+    for (const ShownMessage& message : shown) {
+      shown_texts.push_back(message.text);
+      EXPECT_EQ(message.kind, model::MessageKind::kOwnedOk);
+      EXPECT_EQ(message.title, "Tarnbeck");
+    }
+    EXPECT_EQ(shown_texts, c.boxes);
+    EXPECT_TRUE(SameContents(good, Dest("good.bin")));
+    EXPECT_EQ(form.Pn_File.Text(), "Copied") << "the last file ended complete";
+    EXPECT_FALSE(job.JobActive());
+  }
+}
+
+// The gathered box comes at the end of a stopped job too, but not when the window is closing.
+TEST_F(JobPresenterTest, TheGatheredBoxIsNotShownWhenTheWindowCloses) {
+  const std::string big = Source("big.bin", 8 << 20);
+  SetSources({"m0", "m1", "m2", "big.bin"});
+  struct Case {
+    const char* what;
+    bool close;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"stopped",
+       false,
+       {OpenErrorMessage(from + "/m0"), "More files not copied: 2\r\r" +
+                                            OpenErrorMessage(from + "/m1") + "\r\r" +
+                                            OpenErrorMessage(from + "/m2")}},
+      {"closed", true, {OpenErrorMessage(from + "/m0")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Dest("big.bin"));
+    gate.Reset();
+    blocks = 0;
+    HoldWorkerAtBlock(1);
+    const std::size_t shown_before = dialogs.Messages().size();
+    job.StartStopClick();
+    ASSERT_TRUE(gate.WaitForArrival());
+    if (c.close) {
+      EXPECT_FALSE(ui::CloseMainWindow(ui));
+    } else {
+      job.StartStopClick();  // Stop
+    }
+    gate.Release();
+    WaitForJobEnd();
+    job.WaitForSoundAside();
+
+    const std::vector<std::string> all = dialogs.MessageTexts();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown_before),
+                                       all.end()),
+              c.boxes);
+    EXPECT_TRUE(IsPrefixOf(Dest("big.bin"), big));
+    EXPECT_LT(FileSize(Dest("big.bin")), 8 << 20);
+    EXPECT_EQ(form.window.CloseRequestCount(), c.close ? 1u : 0u);
+  }
+}
+
 // Each file that is not copied gets its box, titled with the window's caption, and the abort
 // text; the destination is left as it was.
 TEST_F(JobPresenterTest, AFileThatIsNotCopiedIsReportedInItsBox) {

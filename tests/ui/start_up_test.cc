@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,100 @@ TEST_F(StartUpTest, CommandLinesOfASourceAndADestination) {
     }
   }
 }
+
+// A CR separates the items of a source list: a command-line source whose name holds one is refused
+// with a message, never split into other names ("a" CR "b" as "a", "b" or "ab").
+TEST_F(StartUpTest, ASourceNameHoldingACRIsRefusedAndNeverSplit) {
+  form.CB_ExitOnEnd.SetTicked(false);
+  const std::string refused = MakeSource("a\rb", 100);
+  for (const char* decoy : {"a", "b", "ab"}) MakeSource(decoy, 10);
+  const std::string saved_box = "\"" + source_folder + "/a.bin\"\"" + source_folder + "/b.bin\"\"" +
+                                source_folder + "/c.bin\"";
+  struct Case {
+    const char* what;
+    std::vector<std::string> parameters;
+    bool closes;             // nothing was taken from a command line of a job
+    std::string source_box;  // the saved job's stays when only a source was given
+  };
+  const Case cases[] = {
+      {"the source alone", {refused}, false, saved_box},
+      {"a source and a folder", {refused, dest_folder}, true, ""},
+      {"/START", {refused, dest_folder, "/START"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveThreeFileJob();
+    const auto messages_before = dialogs.Messages().size();
+    const auto closes_before = form.window.CloseRequestCount();
+    StartUp(ui, c.parameters);
+    WaitForJobEnd();  // at once when none started
+    ASSERT_EQ(dialogs.Messages().size(), messages_before + 1);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Имя исходного файла содержит символ возврата каретки (CR), копирование "
+              "невозможно\r" +
+                  source_folder + "/a\u21B5b");
+    EXPECT_EQ(form.Ed_Source.Text(), c.source_box);
+    EXPECT_EQ(app.sources.Get().text.find(refused), std::string::npos);
+    EXPECT_EQ(form.window.CloseRequestCount() - closes_before, c.closes ? 1u : 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(dest_folder)) << "a file was copied";
+  }
+}
+
+// With "/START" the program's exit status answers for the job: it failed unless every item of the
+// last job ended complete. Each case starts a program (a presenter) of its own.
+struct StartRequestCase {
+  const char* name;
+  // The command line; {S} a source file, {M} a missing file, {R} a name holding a CR, {L} a list
+  // file of three files whose second is missing, {D} the destination folder, {N} a missing
+  // folder.
+  std::vector<std::string> parameters;
+  bool stop;    // the job is stopped at its first block
+  bool failed;  // StartRequestFailed afterwards
+};
+
+class StartRequestTest : public StartUpTest,
+                         public ::testing::WithParamInterface<StartRequestCase> {};
+
+TEST_P(StartRequestTest, TheLastJobAnswersForTheStartRequest) {
+  form.CB_ExitOnEnd.SetTicked(false);
+  form.CB_DelSuccessSession.SetTicked(false);
+  const std::string source = MakeSource("a.bin", 3 << 20);
+  const std::string list = temp_folder + "/x.tmp";
+  const std::string last = MakeSource("b.bin", 10);
+  WriteFile(list, source + "\r\n" + source_folder + "/missing.bin\r\n" + last + "\r\n");
+  const std::map<std::string, std::string> named = {
+      {"{S}", source},
+      {"{M}", source_folder + "/missing.bin"},
+      {"{R}", MakeSource("a\rb", 10)},
+      {"{L}", list},
+      {"{D}", dest_folder},
+      {"{N}", dir.Path("nowhere")},
+  };
+  std::vector<std::string> parameters;
+  for (const std::string& p : GetParam().parameters) {
+    parameters.push_back(named.contains(p) ? named.at(p) : p);
+  }
+  if (GetParam().stop) HoldTheCopyAtItsFirstBlock();
+  StartUp(ui, parameters);
+  if (GetParam().stop) {
+    ASSERT_TRUE(gate.WaitForArrival());
+    job.StartStopClick();
+    gate.Release();
+  }
+  WaitForJobEnd();
+  EXPECT_EQ(job.StartRequestFailed(), GetParam().failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, StartRequestTest,
+    ::testing::Values(StartRequestCase{"Complete", {"{S}", "{D}", "/START"}, false, false},
+                      StartRequestCase{"NoStartRequested", {"{S}", "{D}"}, false, false},
+                      StartRequestCase{"MissingSource", {"{M}", "{D}", "/START"}, false, true},
+                      StartRequestCase{"MissingFolder", {"{S}", "{N}", "/START"}, false, true},
+                      StartRequestCase{"NameWithCR", {"{R}", "{D}", "/START"}, false, true},
+                      StartRequestCase{"AnItemNotComplete", {"{L}", "{D}", "/START"}, false, true},
+                      StartRequestCase{"Stopped", {"{S}", "{D}", "/START"}, true, true}),
+    [](const ::testing::TestParamInfo<StartRequestCase>& row) { return row.param.name; });
 
 TEST_F(StartUpTest, ListFilesOfTheTemporaryFolder) {
   const std::string a = MakeSource("a.bin", 10);

@@ -1,6 +1,8 @@
 #include "ui/qt/dialog_service.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -56,6 +58,7 @@ bool QtDialogService::ShowMessage(model::MessageKind kind, const std::string& ti
 
 bool QtDialogService::ShowMessageHere(model::MessageKind kind, const std::string& title,
                                       const std::string& text) {
+  if (answer_at_once_) return false;  // OK, or No
   QString body = QString::fromStdString(text);
   body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QWidget* parent = kind == model::MessageKind::kOwnedOk ? owner_.data() : nullptr;
@@ -76,6 +79,7 @@ bool QtDialogService::ShowMessageHere(model::MessageKind kind, const std::string
 }
 
 std::optional<std::string> QtDialogService::RunFileDialog(const std::string& initial_folder) {
+  if (answer_at_once_) return std::nullopt;
   const OpenDialog open(*this);
   const QStringList chosen = QFileDialog::getOpenFileNames(owner_.data(), QString(),
                                                            QString::fromStdString(initial_folder),
@@ -88,10 +92,23 @@ std::optional<std::string> QtDialogService::RunFileDialog(const std::string& ini
 }
 
 std::optional<std::string> QtDialogService::RunFolderDialog() {
+  if (answer_at_once_) return std::nullopt;
   const OpenDialog open(*this);
   const QString folder = QFileDialog::getExistingDirectory(owner_.data());
   if (folder.isEmpty()) return std::nullopt;
   return folder.toStdString();
+}
+
+void QtDialogService::AnswerAllAtOnce() {
+  answer_at_once_ = true;
+  if (!DialogOpen()) return;
+  // The boxes and dialogs are the program's only windows besides the main window. Each one's
+  // own loop ends, and its caller goes on, once this returns to the event loop.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible()) {
+      dialog->reject();
+    }
+  }
 }
 
 void QtDialogService::SignalIfSettled() {

@@ -38,6 +38,11 @@ class QtDialogService final : public QObject, public model::DialogService {
   // True while a message box or dialog of this service is open. GUI thread.
   bool DialogOpen() const { return open_dialogs_ > 0; }
 
+  // From now on every message box and dialog is answered at once as its Escape key answers it
+  // (OK, No, cancel) without being shown, and those open now are closed that way. For the end of
+  // the program, when nobody is there to answer. GUI thread.
+  void AnswerAllAtOnce();
+
  signals:
   // A box or dialog has closed and none is open any more. Emitted on the GUI thread before the
   // code that opened the box goes on: connect with Qt::QueuedConnection to act after that.
@@ -49,8 +54,9 @@ class QtDialogService final : public QObject, public model::DialogService {
 
   bool ShowMessageHere(model::MessageKind kind, const std::string& title, const std::string& text);
 
-  QPointer<QWidget> owner_;  // GUI thread only
-  int open_dialogs_ = 0;     // GUI thread only
+  QPointer<QWidget> owner_;      // GUI thread only
+  int open_dialogs_ = 0;         // GUI thread only
+  bool answer_at_once_ = false;  // GUI thread only
 };
 
 }  // namespace tarnbeck::qt

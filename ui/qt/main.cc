@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QScreen>
 #include <QUrl>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/alsa_sound_player.h"
 #include "platform/clock.h"
+#include "platform/end_requests.h"
 #include "platform/file_system.h"
 #include "platform/locale.h"
 #include "settings/languages.h"
@@ -22,12 +24,29 @@
 #include "ui/handlers.h"
 #include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
+#include "ui/qt/close_on_end_request.h"
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
 
+namespace {
+
+// The exit status of a job asked for on the command line ("/START") that did not end with every
+// item complete.
+constexpr int kExitNotComplete = 1;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace tarnbeck;
-  QApplication application(argc, argv);
+  // The parameters byte for byte, read before Qt sees the command line: QApplication takes out
+  // what it reads as its own options ("-style NAME", "-reverse", "-platform NAME", ...), and
+  // arguments() decodes each parameter as text, which turns a name that is not UTF-8 into another
+  // name. The command line is the program's: Qt is given only the program's path (its options
+  // still come from the environment, QT_QPA_PLATFORM and the like).
+  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  int qt_argc = 1;
+  std::array<char*, 2> qt_argv{argv[0], nullptr};
+  QApplication application(qt_argc, qt_argv.data());
   // Before any thread: the player sets alsa-lib's process-wide error handler.
   const std::unique_ptr<platform::SoundPlayer> sound = platform::MakeSystemSoundPlayer();
   const platform::FileSystem& fs = platform::SystemFileSystem();
@@ -55,10 +74,11 @@ int main(int argc, char** argv) {
                      QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                    }};
   window.SetCloseHandler([&ui] { return ui::CloseMainWindow(ui); });
+  // The session's end (SIGTERM), a hang-up (SIGHUP) and Ctrl+C (SIGINT) close the window as its
+  // close box does, instead of ending the program where it stands.
+  platform::EndRequests end_requests;
+  const qt::CloseOnEndRequest close_on_end_request(end_requests, window, dialogs);
 
-  const QStringList arguments = QApplication::arguments();
-  std::vector<std::string> parameters;
-  for (qsizetype i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
   ui::BuildMainWindow(ui, parameters);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -66,10 +86,13 @@ int main(int argc, char** argv) {
   }
   window.show();
   const int status = QApplication::exec();
-  // Every close waits for the job to end; a quit without a close (the session ending) does not. A
+  // Every close waits for the job to end; a quit without a close (a session manager's) does not. A
   // worker may then wait for a message box, which only this thread can serve: the job is stopped
   // quietly and waited for while the events are served.
   job.StopQuietly();
   while (!job.WaitForJobEnd(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // A job the command line asked to start answers for the program: "complete" only when every
+  // item of it ended complete.
+  if (status == 0 && job.StartRequestFailed()) return kExitNotComplete;
   return status;
 }

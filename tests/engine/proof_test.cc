@@ -1,0 +1,306 @@
+// "Complete" is only said of a destination proven to hold the source's bytes and on the device:
+// the engine's record, what it vouches for, the comparisons where it does not, the torn tail a
+// crash leaves, a destination shortened under the copy, and the small files made durable together.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/proof_record.h"
+#include "platform/file_system.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/test_files.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+using engine::CopyLoopEnd;
+using engine::kTransferBytes;
+using engine::Outcome;
+using engine::ProofRecord;
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// The record the engine keeps on a destination, or nullopt.
+std::optional<ProofRecord> RecordOf(const std::string& path) {
+  auto file = platform::SystemFileSystem().OpenSource(path);
+  if (!file.ok()) return std::nullopt;
+  auto text = file.value()->ReadRecord();
+  if (!text.ok() || !text.value()) return std::nullopt;
+  return engine::ParseRecord(*text.value());
+}
+
+std::string WithByteChanged(std::string bytes, std::int64_t at) {
+  bytes[static_cast<std::size_t>(at)] = static_cast<char>(bytes[static_cast<std::size_t>(at)] ^ 1);
+  return bytes;
+}
+
+TEST(ProofRecordTest, ARecordReadsBackAsWrittenAndNothingElseIsARecord) {
+  const ProofRecord record{.source = {2049, 77},
+                           .source_size = std::int64_t{5} << 32,
+                           .source_modified_ns = 1'700'000'000'123'456'789,
+                           .destination = {2050, 9},
+                           .confirmed = std::int64_t{3} << 32,
+                           .complete = false,
+                           .destination_modified_ns = 0};
+  EXPECT_EQ(engine::ParseRecord(engine::FormatRecord(record)), record);
+  for (const char* text :
+       {"", "tarnbeck-proof-1", "tarnbeck-proof-1 1 2 3 4 5 6 7 0",
+        "tarnbeck-proof-1 1 2 3 4 5 6 7 0 9 10", "tarnbeck-proof-2 1 2 3 4 5 6 3 0 9",
+        "tarnbeck-proof-1 1 2 3 4 5 6 9 0 9",  // confirms more than the source
+        "tarnbeck-proof-1 1 2 3 4 5 6 3 2 9", "tarnbeck-proof-1  1 2 3 4 5 6 3 0 9",
+        "tarnbeck-proof-1 1 2 x 4 5 6 3 0 9"}) {
+    EXPECT_FALSE(engine::ParseRecord(text)) << text;
+  }
+}
+
+TEST(ProofRecordTest, ARecordVouchesOnlyWhileEverythingItNamesHolds) {
+  const platform::FileInfo source{.size = 1000, .identity = {1, 10}, .modified_ns = 500};
+  const platform::FileInfo dest{.size = 600, .identity = {2, 20}, .modified_ns = 900};
+  const ProofRecord record{.source = source.identity,
+                           .source_size = 1000,
+                           .source_modified_ns = 500,
+                           .destination = dest.identity,
+                           .confirmed = 600};
+  struct Case {
+    const char* what;
+    platform::FileInfo source;
+    platform::FileInfo dest;
+    bool vouches;
+  };
+  const auto with = [](platform::FileInfo info, auto change) {
+    change(info);
+    return info;
+  };
+  const Case cases[] = {
+      {"as recorded", source, dest, true},
+      {"the destination grew", source, with(dest, [](auto& i) { i.size = 700; }), true},
+      {"the destination is shorter", source, with(dest, [](auto& i) { i.size = 599; }), false},
+      {"another destination file", source, with(dest, [](auto& i) { i.identity.number = 21; }),
+       false},
+      {"another source file", with(source, [](auto& i) { i.identity.number = 11; }), dest, false},
+      {"the source was written", with(source, [](auto& i) { i.modified_ns = 501; }), dest, false},
+      {"the source changed size", with(source, [](auto& i) { i.size = 1001; }), dest, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::Vouches(record, c.source, c.dest), c.vouches) << c.what;
+  }
+  ProofRecord complete = record;
+  complete.confirmed = 1000;
+  complete.complete = true;
+  complete.destination_modified_ns = 500;
+  const platform::FileInfo whole{.size = 1000, .identity = {2, 20}, .modified_ns = 500};
+  EXPECT_TRUE(engine::VouchesComplete(complete, source, whole));
+  EXPECT_FALSE(
+      engine::VouchesComplete(complete, source, with(whole, [](auto& i) { i.modified_ns = 501; })))
+      << "written since the engine completed it";
+  EXPECT_FALSE(engine::VouchesComplete(record, source, whole)) << "not completed by the engine";
+}
+
+class ProofTest : public EngineTest {
+ protected:
+  // Copies `source` and stops the job before transfer `block`: the engine's own partial copy.
+  void StopTheCopyAtBlock(const std::string& source, std::int64_t block) {
+    HoldAtBlock(block);
+    ASSERT_EQ(Start(Job({source})), engine::StartResult::kStarted);
+    ASSERT_TRUE(gate.WaitForArrival());
+    engine.RequestStop();
+    gate.Release();
+    ASSERT_TRUE(WaitForEnd());
+    fs.on_block = nullptr;
+  }
+};
+
+// A destination of the source's size is complete only when proven: one that differs anywhere is
+// reported and left byte for byte as it was.
+TEST_F(ProofTest, EqualSizesAreCompleteOnlyWhenTheWholeFileAgrees) {
+  const std::int64_t size = 3 * kTransferBytes + 5;
+  const std::string source = MakeSource("a.bin", size);
+  const std::string bytes = ReadFile(source);
+  struct Case {
+    const char* what;
+    std::string dest;
+    Outcome outcome;
+  };
+  std::string zeros_after_head = bytes.substr(0, 128) + std::string(bytes.size() - 128, '\0');
+  const Case cases[] = {
+      {"the same bytes", bytes, Outcome::OutcomeAlreadyComplete},
+      {"one byte in the middle", WithByteChanged(bytes, size / 2), Outcome::OutcomeHeadMismatch},
+      {"the last byte", WithByteChanged(bytes, size - 1), Outcome::OutcomeHeadMismatch},
+      {"zeros after the head", zeros_after_head, Outcome::OutcomeHeadMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(DestPath("a.bin"), c.dest);
+    const JobLog log = Run(Job({source}));
+    ASSERT_EQ(log.files.size(), 1u);
+    EXPECT_EQ(log.files.front().outcome, c.outcome);
+    EXPECT_EQ(log.files.front().complete, c.outcome == Outcome::OutcomeAlreadyComplete);
+    EXPECT_EQ(ReadFile(DestPath("a.bin")), c.dest) << "the destination was touched";
+  }
+}
+
+// A shorter destination that no record vouches for (another program wrote it, or the source was
+// replaced since) is compared whole before anything is appended.
+TEST_F(ProofTest, APrefixNoRecordVouchesForIsComparedWhole) {
+  const std::int64_t size = 10 * kMiB;
+  const std::string source = MakeSource("a.bin", size, 1);
+  const std::string bytes = ReadFile(source);
+  struct Case {
+    const char* what;
+    std::string dest;
+    bool continued;
+  };
+  const Case cases[] = {
+      {"a prefix", bytes.substr(0, 5 * kMiB), true},
+      {"damaged far from its end", WithByteChanged(bytes.substr(0, 5 * kMiB), kMiB), false},
+      {"of a source since replaced", RandomBytes(128, 1) + RandomBytes(5 * kMiB - 128, 9), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(DestPath("a.bin"), c.dest);
+    fs.count_reads = true;
+    fs.bytes_read_at = 0;
+    const JobLog log = Run(Job({source}));
+    fs.count_reads = false;
+    ASSERT_EQ(log.files.size(), 1u);
+    if (c.continued) {
+      EXPECT_TRUE(log.files.front().complete);
+      EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+      EXPECT_EQ(fs.bytes_read_at, 2 * 5 * kMiB) << "the prefix was not compared whole";
+    } else {
+      EXPECT_EQ(log.files.front().outcome, Outcome::OutcomeHeadMismatch);
+      EXPECT_EQ(ReadFile(DestPath("a.bin")), c.dest) << "the destination was touched";
+    }
+  }
+}
+
+// What the engine wrote itself and confirmed on the device is not read again when the job is
+// started again: only the head and what lies beyond the confirmed length are compared.
+TEST_F(ProofTest, ACopyTheEngineStoppedIsContinuedFromItsRecord) {
+  const std::int64_t size = 32 * kMiB;
+  const std::string source = MakeSource("a.bin", size, 2);
+  ASSERT_NO_FATAL_FAILURE(StopTheCopyAtBlock(source, 20));
+
+  const std::optional<ProofRecord> record = RecordOf(DestPath("a.bin"));
+  if (!record) GTEST_SKIP() << "this file system keeps no user extended attributes";
+  const std::int64_t present = FileSize(DestPath("a.bin"));
+  EXPECT_FALSE(record->complete);
+  EXPECT_GT(record->confirmed, 0);
+  EXPECT_LE(record->confirmed, present);
+  EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
+
+  fs.count_reads = true;
+  fs.bytes_read_at = 0;
+  const JobLog log = Run(Job({source}));
+  fs.count_reads = false;
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_TRUE(log.files.front().complete);
+  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+  EXPECT_EQ(fs.bytes_read_at, 2 * (128 + present - record->confirmed))
+      << "more of the prefix was read than the record leaves unconfirmed";
+
+  // Complete now, with the source's time: a third job trusts it without reading it.
+  const std::optional<ProofRecord> done = RecordOf(DestPath("a.bin"));
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->complete);
+  EXPECT_EQ(std::filesystem::last_write_time(DestPath("a.bin")),
+            std::filesystem::last_write_time(source));
+  fs.count_reads = true;
+  fs.bytes_read_at = 0;
+  const JobLog again = Run(Job({source}));
+  fs.count_reads = false;
+  ASSERT_EQ(again.files.size(), 1u);
+  EXPECT_EQ(again.files.front().outcome, Outcome::OutcomeAlreadyComplete);
+  EXPECT_TRUE(again.files.front().complete);
+  EXPECT_EQ(fs.bytes_read_at, 0);
+}
+
+// A crash can leave bytes beyond what reached the device torn (zeros, or old blocks). Where only
+// that unconfirmed tail differs, it is cut back to the confirmed length and copied again; the one
+// exception to appending. A difference inside what another program may have written is not cut.
+TEST_F(ProofTest, ATornTailBeyondTheConfirmedLengthIsCutBackAndCopiedAgain) {
+  const std::int64_t size = 32 * kMiB;
+  const std::string source = MakeSource("a.bin", size, 4);
+  ASSERT_NO_FATAL_FAILURE(StopTheCopyAtBlock(source, 20));
+  const std::optional<ProofRecord> record = RecordOf(DestPath("a.bin"));
+  if (!record) GTEST_SKIP() << "this file system keeps no user extended attributes";
+  const std::int64_t present = FileSize(DestPath("a.bin"));
+  ASSERT_LT(record->confirmed, present) << "nothing beyond the confirmed length to tear";
+
+  // The torn tail: zeros where the last unconfirmed bytes were. The record is kept: writing the
+  // file through std::filesystem would change its identity, so the bytes are changed in place.
+  {
+    auto file = platform::SystemFileSystem().OpenDestination(DestPath("a.bin"));
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file.value()->Seek(present - 1000).ok());
+    const std::vector<std::byte> zeros(1000);
+    ASSERT_TRUE(file.value()->Write(zeros).ok());
+  }
+  const JobLog log = Run(Job({source}));
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_EQ(log.files.front().outcome, Outcome::OutcomeCopy);
+  EXPECT_TRUE(log.files.front().complete);
+  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+}
+
+// A copy continued without a check keeps no record, so no later job takes it for proven.
+TEST_F(ProofTest, ACopyContinuedUncheckedIsComparedWholeLater) {
+  const std::int64_t size = 8 * kMiB;
+  const std::string source = MakeSource("a.bin", size, 5);
+  WriteFile(DestPath("a.bin"), ReadFile(source).substr(0, 3 * kMiB));
+  const JobLog unchecked = Run(Job({source}, /*verify=*/false));
+  ASSERT_EQ(unchecked.files.size(), 1u);
+  EXPECT_TRUE(unchecked.files.front().complete);
+  EXPECT_FALSE(RecordOf(DestPath("a.bin")));
+
+  fs.count_reads = true;
+  fs.bytes_read_at = 0;
+  const JobLog later = Run(Job({source}));
+  fs.count_reads = false;
+  ASSERT_EQ(later.files.size(), 1u);
+  EXPECT_EQ(later.files.front().outcome, Outcome::OutcomeAlreadyComplete);
+  EXPECT_EQ(fs.bytes_read_at, 2 * size) << "taken for complete without a comparison";
+}
+
+// Another program that shortens the destination while it is copied is undone by the next
+// transfer, which extends the file again over a hole of zeros: the copy must notice and never say
+// complete.
+TEST_F(ProofTest, ADestinationShortenedUnderTheCopyIsNeverComplete) {
+  const std::int64_t size = 24 * kMiB;
+  const std::string source = MakeSource("a.bin", size, 6);
+  fs.on_block = [this](std::int64_t n) {
+    if (n == 10) std::filesystem::resize_file(DestPath("a.bin"), kMiB);
+  };
+  const JobLog log = Run(Job({source}));
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_EQ(log.files.front().loop_end, CopyLoopEnd::kDestinationChanged);
+  EXPECT_FALSE(log.files.front().complete);
+  EXPECT_EQ(log.messages.size(), 1u) << "the user is told";
+  ASSERT_EQ(log.jobs_ended.size(), 1u);
+  EXPECT_EQ(log.jobs_ended.front().items_complete, 0);
+}
+
+// Small files are made durable together, by one sync of their file system, before any of them is
+// called complete; each is complete only then, and has its source's time.
+TEST_F(ProofTest, SmallFilesAreMadeDurableTogetherBeforeTheyAreComplete) {
+  std::vector<std::string> sources;
+  for (int i = 0; i < 5; ++i) {
+    sources.push_back(MakeSource("f" + std::to_string(i), 1000 + i, static_cast<std::uint32_t>(i)));
+  }
+  const JobLog log = Run(Job(sources));
+  ASSERT_EQ(log.durable_groups.size(), 1u);
+  EXPECT_EQ(log.durable_groups.front(), (std::vector<int>{1, 2, 3, 4, 5}));
+  ASSERT_EQ(log.files.size(), 5u);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_TRUE(log.files[i].complete);
+    EXPECT_TRUE(SameContents(sources[i], DestPath("f" + std::to_string(i))));
+    EXPECT_EQ(std::filesystem::last_write_time(DestPath("f" + std::to_string(i))),
+              std::filesystem::last_write_time(sources[i]));
+  }
+  EXPECT_EQ(log.jobs_ended.front().items_complete, 5);
+}
+
+}  // namespace
+}  // namespace tarnbeck::testing
