@@ -32,8 +32,9 @@ inline constexpr std::int64_t kHeadSize = 128;
 // Files up to this size are made durable in groups (one sync of the file system for many), and
 // keep no record: comparing one whole costs less than keeping its record.
 inline constexpr std::int64_t kSmallFileBytes = 1 << 20;
-// A group of small files is made durable once it holds this many files or bytes.
-inline constexpr int kGroupFiles = 1000;
+// A group of small files is made durable once its first file has waited this long, or once it
+// holds this many bytes: about one sync of the file system a second.
+inline constexpr std::int64_t kGroupMs = 1000;
 inline constexpr std::int64_t kGroupBytes = 64 << 20;
 // While a destination grows, the bytes written are handed to the device in windows: each window is
 // started when it is full and waited for when the next one is full, so that at most two windows

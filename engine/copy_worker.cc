@@ -441,7 +441,11 @@ bool CopyWorker::DestinationUntouched(Item& item, std::int64_t window_start) {
   if (!info.ok()) return true;  // cannot tell: the end of the file is looked at again
   if (info.value().size < position) return false;
   auto hole = item.destination->NextHole(window_start);
-  return !hole.ok() || hole.value() >= std::min(position, info.value().size);
+  if (!hole.ok() || hole.value() >= std::min(position, info.value().size)) return true;
+  // A hole where the source has one too is the source's own (a file system that copies holes as
+  // holes); one where the source holds data was cut by another program.
+  auto source_hole = item.source->NextHole(hole.value());
+  return source_hole.ok() && source_hole.value() == hole.value();
 }
 
 void CopyWorker::Complete(Item& item) {
@@ -450,8 +454,9 @@ void CopyWorker::Complete(Item& item) {
   auto source_size = item.source->Size();
   if (!source_size.ok() || source_size.value() != r.FilePosition) return;
   r.FileTotalBytes = source_size.value();
-  const std::int64_t start = item.destination_info.size;
-  if (!DestinationUntouched(item, start)) {
+  // The last look at what was written since the last window (a small file's copy is one or two
+  // transfers long, with no window: nothing can come between them that a look would catch).
+  if (item.record && !DestinationUntouched(item, item.destination_info.size)) {
     r.loop_end = CopyLoopEnd::kDestinationChanged;
     return;
   }
@@ -467,6 +472,7 @@ void CopyWorker::Complete(Item& item) {
   if (r.FileTotalBytes <= kSmallFileBytes && !item.record) {
     // With the small files after it: one sync of the file system for the group.
     r.awaiting_group_sync = true;
+    if (group_items_.empty()) group_started_ms_ = services_.clock.NowMs();
     group_items_.push_back(r.item);
     group_bytes_ += r.FileTotalBytes;
     if (!group_anchor_) group_anchor_ = std::move(item.destination);
@@ -502,7 +508,8 @@ void CopyWorker::EndFile(Item& item) {
   }
   item.source.reset();
   item.destination.reset();
-  if (static_cast<int>(group_items_.size()) >= kGroupFiles || group_bytes_ >= kGroupBytes) {
+  if (!group_items_.empty() &&
+      (group_bytes_ >= kGroupBytes || services_.clock.NowMs() - group_started_ms_ >= kGroupMs)) {
     SyncGroup();
   }
 }
@@ -545,9 +552,8 @@ bool CopyWorker::ClaimDestination(Item& item) {
   // Two items whose destinations are one file (two sources of one name from a list file's
   // subfolders, or names that differ only in letter case on a destination that ignores it) would
   // append one source to the other: the later one is refused.
-  auto identity = item.destination->Identity();
-  return identity.ok() &&
-         destinations_.insert({identity.value().device, identity.value().number}).second;
+  const platform::FileIdentity& identity = item.destination_info.identity;
+  return destinations_.insert({identity.device, identity.number}).second;
 }
 
 }  // namespace tarnbeck::engine

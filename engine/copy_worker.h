@@ -94,6 +94,7 @@ class CopyWorker {
   // bytes, and one of their destinations kept open to name the file system.
   std::vector<int> group_items_;
   std::int64_t group_bytes_ = 0;
+  std::int64_t group_started_ms_ = 0;
   std::unique_ptr<platform::File> group_anchor_;
   // The job's result as it builds up.
   JobResult end_;
