@@ -79,12 +79,15 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   FileReporter reporter(console);
   engine::CopyEngine engine;  // after everything its job uses, so that it is destroyed first
 
-  const engine::StartResult started = engine.Start(
-      engine::JobDescription{.sources = SourceFiles(sources),
-                             .destination_folder = options.destination,
-                             .verify = options.verify.value_or(verify)},
-      engine::JobServices{
-          .fs = fs, .clock = platform::SystemClock(), .prompts = prompts, .observer = reporter});
+  const engine::StartResult started =
+      engine.Start(engine::JobDescription{.sources = SourceFiles(sources),
+                                          .destination_folder = options.destination,
+                                          .verify = options.verify.value_or(verify)},
+                   engine::JobServices{.fs = fs,
+                                       .clock = platform::SystemClock(),
+                                       .prompts = prompts,
+                                       .observer = reporter,
+                                       .record_folder = settings::RecordFolder(fs)});
   // A refused start has said why.
   if (started != engine::StartResult::kStarted) return kExitNotComplete;
 

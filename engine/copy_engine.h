@@ -29,6 +29,8 @@ namespace tarnbeck::engine {
 inline constexpr std::int64_t kTransferBytes = 1 << 20;
 // The leading bytes compared between source and destination where the decision needs it.
 inline constexpr std::int64_t kHeadSize = 128;
+// A kept record file larger than this is not one of ours.
+inline constexpr std::int64_t kMaxRecordFileBytes = 4096;
 // Files up to this size are made durable in groups (one sync of the file system for many), and
 // keep no record: comparing one whole costs less than keeping its record.
 inline constexpr std::int64_t kSmallFileBytes = 1 << 20;
@@ -51,6 +53,11 @@ struct JobServices {
   const platform::Clock& clock;
   JobPrompts& prompts;
   JobObserver& observer;
+  // Where the engine keeps its records (see proof_record.h) of destinations whose file system
+  // keeps none with the file (no user extended attributes: FAT, exFAT, many network shares);
+  // never the destination folder. Empty: such destinations keep no record, and are compared
+  // whole when they are continued or found complete.
+  std::string record_folder{};
 };
 
 struct JobDescription {

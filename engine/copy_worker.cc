@@ -88,6 +88,11 @@ void CopyWorker::Run(std::stop_token stop) {
     // A stop that came while the file ended asks no message either.
     if (stopped || stop.stop_requested()) break;
     if (failed) services_.prompts.FileMessage(*end_.last_file);
+    // After the file's end has been told: its group may be made durable now.
+    if (!group_items_.empty() &&
+        (group_bytes_ >= kGroupBytes || services_.clock.NowMs() - group_started_ms_ >= kGroupMs)) {
+      SyncGroup();
+    }
   }
   // The small files copied whole are on the device before the job says it has ended.
   SyncGroup();
@@ -205,14 +210,12 @@ void CopyWorker::DecideExisting(std::stop_token stop, Item& item) {
     return;
   }
   std::optional<ProofRecord> found;
-  if (auto text = item.destination->ReadRecord(); text.ok() && text.value()) {
-    found = ParseRecord(*text.value());
-  }
+  if (const std::optional<std::string> text = ReadRecord(item)) found = ParseRecord(*text);
   const bool vouched = found && Vouches(*found, item.source_info, item.destination_info);
   if (source_size > dest_size && !job_.verify) {
     // Continued unchecked, as asked: the copy must never be taken for proven later, so it keeps
     // no record.
-    (void)item.destination->RemoveRecord();
+    RemoveRecord(item);
     item.record.reset();
     return;
   }
@@ -251,6 +254,13 @@ void CopyWorker::DecideExisting(std::stop_token stop, Item& item) {
       break;
   }
   if (source_size == dest_size) {
+    // The same bytes; complete once they are on the device too (pages a killed copy or another
+    // program left unwritten are written now).
+    if (const platform::Status synced = item.destination->Sync(); !synced.ok()) {
+      r.outcome = Outcome::OutcomeDestOpenError;
+      r.error = ErrorOf(Side::kDestination, synced);
+      return;
+    }
     r.outcome = Outcome::OutcomeAlreadyComplete;
     // Proven whole: a later job may trust it without reading it again, as long as nothing writes
     // it. A write sets the modification time to the time of the write; only a destination that
@@ -365,10 +375,15 @@ bool CopyWorker::FreeSpaceAllows(const std::string& folder, std::int64_t bytes) 
 
 void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
   FileResult& r = item.result;
+  // The small files waiting for their group's sync go to the device first: a long copy must not
+  // hold them back, nor a stop wait on them later.
+  if (item.record) SyncGroup();
   const std::span buffer(buffer_.get(), static_cast<std::size_t>(kTransferBytes));
   std::int64_t position = r.FilePosition;
   // The window being written, and the one handed to the device before it (not yet waited for).
-  std::int64_t window_start = position;
+  // The first window reaches back to what the record confirmed: the bytes between that and the
+  // resume offset were compared, not yet known to be on the device.
+  std::int64_t window_start = item.record ? std::min(item.record->confirmed, position) : position;
   std::optional<std::pair<std::int64_t, std::int64_t>> handed;
   std::int64_t window_bytes = kMinWindowBytes;
   std::int64_t handed_at_ms = 0;
@@ -394,21 +409,19 @@ void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
       break;
     }
     if (position - window_start >= window_bytes) {
-      // The full window goes to the device; the one before it must be there by now.
+      // The full window goes to the device; the one before it must be there by now. The time is
+      // taken before the hand-over, which itself may wait on a busy device.
+      const std::int64_t now = services_.clock.NowMs();
       (void)item.destination->StartWriteBack(window_start, position - window_start);
       if (handed) {
-        const std::int64_t started = handed_at_ms;
-        if (!ConfirmWindow(item, handed->first, handed->second)) {
-          r.loop_end = CopyLoopEnd::kDestinationChanged;
-          break;
-        }
+        if (!ConfirmWindow(item, handed->first, handed->second, position)) break;
         // The next window holds what the device takes in about kWindowMs.
-        const std::int64_t took = std::max<std::int64_t>(1, services_.clock.NowMs() - started);
+        const std::int64_t took = std::max<std::int64_t>(1, services_.clock.NowMs() - handed_at_ms);
         window_bytes = std::clamp((handed->second - handed->first) * kWindowMs / took,
                                   kMinWindowBytes, kMaxWindowBytes);
       }
       handed = {window_start, position};
-      handed_at_ms = services_.clock.NowMs();
+      handed_at_ms = now;
       window_start = position;
     }
     if (stop.stop_requested()) {
@@ -417,35 +430,63 @@ void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
     }
   }
   r.FilePosition = position;
-  if (r.loop_end == CopyLoopEnd::kEndOfSource) Complete(item);
+  if (r.loop_end == CopyLoopEnd::kEndOfSource) {
+    Complete(item);
+  } else if (item.record && r.loop_end != CopyLoopEnd::kDestinationChanged) {
+    // Left as it is now: a later write by another program changes the time and voids the record.
+    // (A copy that is killed leaves the time of its last window; a later job then trusts the
+    // engine's own, unconfirmed bytes to be compared, and nothing else.)
+    if (auto info = item.destination->Info(); info.ok()) {
+      item.record->destination_modified_ns = info.value().modified_ns;
+      WriteRecord(item);
+    }
+  }
 }
 
-bool CopyWorker::ConfirmWindow(Item& item, std::int64_t from, std::int64_t to) {
+bool CopyWorker::ConfirmWindow(Item& item, std::int64_t from, std::int64_t to,
+                               std::int64_t position) {
+  FileResult& r = item.result;
   const platform::Status waited = item.destination->WaitWriteBack(from, to - from);
-  if (!DestinationUntouched(item, from)) return false;
+  if (!waited.ok() && waited.kind() != ErrorKind::kUnsupported) {
+    // The device did not take the window: its error is told once, here, and no later sync would
+    // repeat it.
+    r.loop_end = CopyLoopEnd::kDestinationFailed;
+    r.error = ErrorOf(Side::kDestination, waited);
+    return false;
+  }
+  if (!DestinationUntouched(item, from, position)) {
+    r.loop_end = CopyLoopEnd::kDestinationChanged;
+    return false;
+  }
   if (waited.ok() && item.record) {
     item.record->confirmed = to;
+    item.record->destination_modified_ns = 0;  // being written: no time of its own to keep
     WriteRecord(item);
   }
   return true;
 }
 
-bool CopyWorker::DestinationUntouched(Item& item, std::int64_t window_start) {
+bool CopyWorker::DestinationUntouched(Item& item, std::int64_t from, std::int64_t position) {
   // Another program that shortened the destination while it grows is undone by the next transfer,
   // which extends it again: what it cut off reads as a hole of zeros. So the size must still reach
-  // the position, and what was written since the last look must hold no hole.
-  const std::int64_t position = item.result.FilePosition > 0
-                                    ? item.result.FilePosition
-                                    : board_.FilePosition.load(std::memory_order_relaxed);
+  // the position, and what was written since `from` must hold no hole that the source lacks.
   auto info = item.destination->Info();
-  if (!info.ok()) return true;  // cannot tell: the end of the file is looked at again
+  if (!info.ok()) return false;  // cannot tell: not taken for untouched
   if (info.value().size < position) return false;
-  auto hole = item.destination->NextHole(window_start);
-  if (!hole.ok() || hole.value() >= std::min(position, info.value().size)) return true;
-  // A hole where the source has one too is the source's own (a file system that copies holes as
-  // holes); one where the source holds data was cut by another program.
-  auto source_hole = item.source->NextHole(hole.value());
-  return source_hole.ok() && source_hole.value() == hole.value();
+  const std::int64_t end = std::min(position, info.value().size);
+  for (std::int64_t at = from; at < end;) {
+    auto hole = item.destination->NextHole(at);
+    if (!hole.ok()) return false;
+    if (hole.value() >= end) return true;
+    // A hole where the source has one too is the source's own (a file system that copies holes
+    // as holes); one where the source holds data was cut by another program.
+    auto source_hole = item.source->NextHole(hole.value());
+    if (!source_hole.ok() || source_hole.value() != hole.value()) return false;
+    auto data = item.destination->NextData(hole.value());
+    if (!data.ok()) return false;
+    at = data.value();
+  }
+  return true;
 }
 
 void CopyWorker::Complete(Item& item) {
@@ -456,7 +497,7 @@ void CopyWorker::Complete(Item& item) {
   r.FileTotalBytes = source_size.value();
   // The last look at what was written since the last window (a small file's copy is one or two
   // transfers long, with no window: nothing can come between them that a look would catch).
-  if (item.record && !DestinationUntouched(item, item.destination_info.size)) {
+  if (item.record && !DestinationUntouched(item, item.destination_info.size, r.FilePosition)) {
     r.loop_end = CopyLoopEnd::kDestinationChanged;
     return;
   }
@@ -494,11 +535,49 @@ void CopyWorker::Complete(Item& item) {
   r.complete = true;
 }
 
+std::string CopyWorker::RecordPath(const Item& item) const {
+  const platform::FileIdentity& id = item.destination_info.identity;
+  return services_.record_folder + platform::kPathSeparator + std::to_string(id.device) + "-" +
+         std::to_string(id.number) + ".proof";
+}
+
+std::optional<std::string> CopyWorker::ReadRecord(Item& item) {
+  auto text = item.destination->ReadRecord();
+  if (text.ok()) return text.value();
+  if (text.status().kind() != ErrorKind::kUnsupported || services_.record_folder.empty()) {
+    return std::nullopt;
+  }
+  // A file system without records of its own: the record is kept in the record folder.
+  const std::string path = RecordPath(item);
+  if (!services_.fs.FileExists(path)) return std::nullopt;
+  auto kept = services_.fs.ReadWholeFile(path, kMaxRecordFileBytes);
+  if (!kept.ok()) return std::nullopt;
+  return std::move(kept).value();
+}
+
 void CopyWorker::WriteRecord(Item& item) {
   // A record that cannot be kept only costs a comparison later.
-  if (item.record && item.destination) {
-    (void)item.destination->WriteRecord(FormatRecord(*item.record));
+  if (!item.record || !item.destination) return;
+  const std::string text = FormatRecord(*item.record);
+  const platform::Status written = item.destination->WriteRecord(text);
+  if (written.ok() || written.kind() != ErrorKind::kUnsupported ||
+      services_.record_folder.empty()) {
+    return;
   }
+  if (!services_.fs.DirectoryExists(services_.record_folder)) {
+    (void)services_.fs.CreateDirectories(services_.record_folder);
+  }
+  (void)services_.fs.ReplaceFile(RecordPath(item), text);
+}
+
+void CopyWorker::RemoveRecord(Item& item) {
+  const platform::Status removed = item.destination->RemoveRecord();
+  if (removed.ok() || removed.kind() != ErrorKind::kUnsupported ||
+      services_.record_folder.empty()) {
+    return;
+  }
+  const std::string path = RecordPath(item);
+  if (services_.fs.FileExists(path)) (void)services_.fs.RemoveFile(path);
 }
 
 void CopyWorker::EndFile(Item& item) {
@@ -508,10 +587,6 @@ void CopyWorker::EndFile(Item& item) {
   }
   item.source.reset();
   item.destination.reset();
-  if (!group_items_.empty() &&
-      (group_bytes_ >= kGroupBytes || services_.clock.NowMs() - group_started_ms_ >= kGroupMs)) {
-    SyncGroup();
-  }
 }
 
 void CopyWorker::SyncGroup() {

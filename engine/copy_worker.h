@@ -68,11 +68,20 @@ class CopyWorker {
   void CutTornTail(Item& item, std::int64_t length);
   void PrepareFileCounters(Item& item);
   void CopyLoop(std::stop_token stop, Item& item);
-  bool ConfirmWindow(Item& item, std::int64_t from, std::int64_t to);
-  bool DestinationUntouched(Item& item, std::int64_t window_start);
+  // Waits for the window [from, to) to be on the device and looks at the destination; false (and
+  // the file's end set) when the device failed or another program changed it.
+  bool ConfirmWindow(Item& item, std::int64_t from, std::int64_t to, std::int64_t position);
+  // True when the destination reaches `position` and holds no hole after `from` that the source
+  // lacks.
+  bool DestinationUntouched(Item& item, std::int64_t from, std::int64_t position);
   void Complete(Item& item);
   void EndFile(Item& item);
+  // The destination's record: kept with the file where its file system allows, else in the
+  // record folder of the job's services (a file named after the destination's identity).
+  std::optional<std::string> ReadRecord(Item& item);
   void WriteRecord(Item& item);
+  void RemoveRecord(Item& item);
+  std::string RecordPath(const Item& item) const;
   void SyncGroup();
   bool FreeSpaceAllows(const std::string& folder, std::int64_t bytes);
   void RemoveEmptyCreatedDestination(Item& item);

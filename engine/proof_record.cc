@@ -59,9 +59,14 @@ std::optional<ProofRecord> ParseRecord(std::string_view text) {
 
 bool Vouches(const ProofRecord& record, const platform::FileInfo& source,
              const platform::FileInfo& destination) {
+  // A record left by a copy that ended (stopped, failed) names the time the destination had then;
+  // any later write changes it.
+  const bool left_as_it_was = record.destination_modified_ns == 0 ||
+                              record.destination_modified_ns == destination.modified_ns;
   return record.source == source.identity && record.source_size == source.size &&
          record.source_modified_ns == source.modified_ns &&
-         record.destination == destination.identity && destination.size >= record.confirmed;
+         record.destination == destination.identity && destination.size >= record.confirmed &&
+         left_as_it_was;
 }
 
 bool VouchesComplete(const ProofRecord& record, const platform::FileInfo& source,

@@ -3,7 +3,8 @@
 //
 // A record vouches for a destination only while everything it names still holds: the same source
 // file (device and number), unchanged (size and modification time as recorded), and the same
-// destination file, not shorter than the length the record confirms. It confirms only bytes that
+// destination file, not shorter than the length the record confirms, and bearing the time the
+// record names when it names one. It confirms only bytes that
 // had reached the device when it was written. Pure functions; any thread.
 #pragma once
 
@@ -23,9 +24,11 @@ struct ProofRecord {
   platform::FileIdentity destination;
   // The destination's first `confirmed` bytes are the source's and were on the device.
   std::int64_t confirmed = 0;
-  // The engine completed the destination (confirmed is the source's size) and set its
-  // modification time to this.
+  // The engine completed the destination (confirmed is the source's size).
   bool complete = false;
+  // The destination's modification time as the engine left it: set by the engine when complete
+  // (the source's time), its time when a copy ended unfinished (stopped, failed); 0 while a copy
+  // was under way (a copy that was killed leaves 0: its own last writes changed the time).
   std::int64_t destination_modified_ns = 0;
   bool operator==(const ProofRecord&) const = default;
 };

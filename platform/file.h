@@ -67,6 +67,8 @@ class File {
   // The start of the first hole (a range that holds no data and reads as zeros) at or after
   // `offset`; the file's size when there is none, or when the file system cannot tell.
   virtual Result<std::int64_t> NextHole(std::int64_t offset) = 0;
+  // The start of the first data at or after `offset`; the file's size when there is none.
+  virtual Result<std::int64_t> NextData(std::int64_t offset) = 0;
   // Cuts the file to `length` bytes. The copy engine's one exception to appending: a tail that it
   // wrote itself and that a crash tore.
   virtual Status Truncate(std::int64_t length) = 0;
@@ -110,6 +112,7 @@ class FileWrapper : public File {
     return target_->SetModifiedTime(modified_ns);
   }
   Result<std::int64_t> NextHole(std::int64_t offset) override { return target_->NextHole(offset); }
+  Result<std::int64_t> NextData(std::int64_t offset) override { return target_->NextData(offset); }
   Status Truncate(std::int64_t length) override { return target_->Truncate(length); }
   Result<std::optional<std::string>> ReadRecord() override { return target_->ReadRecord(); }
   Status WriteRecord(std::string_view record) override { return target_->WriteRecord(record); }

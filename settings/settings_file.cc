@@ -69,6 +69,13 @@ std::string SettingsFilePath(const platform::FileSystem& fs) {
   return in_config;
 }
 
+std::string RecordFolder(const platform::FileSystem& fs) {
+  const std::string config = fs.UserConfigFolder();
+  if (config.empty()) return {};
+  const char separator = platform::kPathSeparator;
+  return config + separator + "tarnbeck" + separator + "records";
+}
+
 bool ReadSettings(const platform::FileSystem& fs, const std::string& path, SettingsValues& values) {
   if (!fs.FileExists(path)) return false;
   auto bytes = fs.ReadWholeFile(path, kMaxSettingsFileBytes);

@@ -36,6 +36,10 @@ struct SettingsValues {
 // tarnbeck/tarnbeck.ini in the user's configuration folder.
 std::string SettingsFilePath(const platform::FileSystem& fs);
 
+// Where the copy engine keeps its records of destinations whose file system keeps none with the
+// file: tarnbeck/records in the user's configuration folder; empty when no such folder is known.
+std::string RecordFolder(const platform::FileSystem& fs);
+
 // Reads the file over `values`: each key the file holds replaces its value, every other value
 // stays. False (and `values` unchanged) when there is no file or it cannot be read.
 bool ReadSettings(const platform::FileSystem& fs, const std::string& path, SettingsValues& values);

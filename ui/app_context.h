@@ -48,6 +48,9 @@ struct AppContext {
   std::string settings_path{};
   // The folders searched for language files, in order (see settings::LanguageFolders).
   std::vector<std::string> language_folders{};
+  // Where the engine keeps its records for destinations that cannot keep them (see
+  // settings::RecordFolder); empty: none.
+  std::string record_folder{};
   // The name of the language in force. Window's thread.
   std::string CurrentLanguage{settings::kDefaultLanguage};
   SourceList sources{};

@@ -80,6 +80,8 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
 
   void Progress(const engine::ProgressSnapshot& s) override {
     model::MainForm& form = app_.form;
+    // The file's size is known once its pair is open; the bar follows a comparison before that.
+    if (s.FileTotalBytes > 0) form.PB_File.SetMaximum(s.FileTotalBytes);
     form.PB_File.SetPosition(s.FilePosition);
     form.PB_Job.SetPosition(s.JobCopiedBytes);
     form.V_FilePercent.SetText(engine::PercentText(static_cast<double>(s.FilePosition),
@@ -317,10 +319,12 @@ void JobPresenter::Start() {
     state_ = State::kRunning;
     last_job_complete_ = false;
   }
-  const engine::StartResult started = engine_.Start(
-      std::move(job),
-      engine::JobServices{
-          .fs = app_.fs, .clock = app_.clock, .prompts = *events_, .observer = *events_});
+  const engine::StartResult started =
+      engine_.Start(std::move(job), engine::JobServices{.fs = app_.fs,
+                                                        .clock = app_.clock,
+                                                        .prompts = *events_,
+                                                        .observer = *events_,
+                                                        .record_folder = app_.record_folder});
   if (started == engine::StartResult::kStarted) return;
   {
     std::lock_guard lock(mu_);

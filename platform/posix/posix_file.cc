@@ -152,6 +152,13 @@ Result<std::int64_t> PosixFile::NextHole(std::int64_t offset) {
   return ErrnoStatus(errno, "look for holes in", path_);
 }
 
+Result<std::int64_t> PosixFile::NextData(std::int64_t offset) {
+  const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  if (data >= 0) return static_cast<std::int64_t>(data);
+  if (errno == ENXIO || Unsupported(errno)) return Size();  // no data after it: the end
+  return ErrnoStatus(errno, "look for data in", path_);
+}
+
 Status PosixFile::Truncate(std::int64_t length) {
   while (ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno == EINTR) continue;

@@ -37,6 +37,7 @@ class PosixFile final : public File {
   Status WaitWriteBack(std::int64_t offset, std::int64_t length) override;
   Status SetModifiedTime(std::int64_t modified_ns) override;
   Result<std::int64_t> NextHole(std::int64_t offset) override;
+  Result<std::int64_t> NextData(std::int64_t offset) override;
   Status Truncate(std::int64_t length) override;
   Result<std::optional<std::string>> ReadRecord() override;
   Status WriteRecord(std::string_view record) override;

@@ -27,7 +27,29 @@ class CountingFile final : public platform::FileWrapper {
   std::atomic<std::int64_t>& count_;
 };
 
+// A file on a file system that keeps no records with its files.
+class FileWithoutRecords final : public platform::FileWrapper {
+ public:
+  using FileWrapper::FileWrapper;
+  platform::Result<std::optional<std::string>> ReadRecord() override { return Unsupported(); }
+  platform::Status WriteRecord(std::string_view) override { return Unsupported(); }
+  platform::Status RemoveRecord() override { return Unsupported(); }
+
+ private:
+  static platform::Status Unsupported() {
+    return platform::Status::Error(platform::ErrorKind::kUnsupported, "no records here");
+  }
+};
+
 }  // namespace
+
+platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::CreateDestination(
+    const std::string& path) const {
+  auto file = target().CreateDestination(path);
+  if (!no_file_records || !file.ok()) return file;
+  return std::unique_ptr<platform::File>(
+      std::make_unique<FileWithoutRecords>(std::move(file).value()));
+}
 
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(
     const std::string& path) const {
@@ -41,9 +63,11 @@ platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenDestination(
     const std::string& path) const {
   auto file = target().OpenDestination(path);
-  if (!count_reads || !file.ok()) return file;
-  return std::unique_ptr<platform::File>(
-      std::make_unique<CountingFile>(std::move(file).value(), bytes_read_at));
+  if (!file.ok()) return file;
+  std::unique_ptr<platform::File> opened = std::move(file).value();
+  if (no_file_records) opened = std::make_unique<FileWithoutRecords>(std::move(opened));
+  if (count_reads) opened = std::make_unique<CountingFile>(std::move(opened), bytes_read_at);
+  return opened;
 }
 
 platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
@@ -138,6 +162,12 @@ void JobRecorder::FileEnded(const engine::FileResult& result) {
 void JobRecorder::FilesDurable(const std::vector<int>& items, bool ok) {
   Enter("FilesDurable", [&] {
     log_.durable_groups.push_back(items);
+    for (const int item : items) {
+      if (std::none_of(log_.files.begin(), log_.files.end(),
+                       [item](const engine::FileResult& f) { return f.item == item; })) {
+        ++log_.durable_before_ended;
+      }
+    }
     for (engine::FileResult& file : log_.files) {
       if (!file.awaiting_group_sync ||
           std::find(items.begin(), items.end(), file.item) == items.end()) {
@@ -310,6 +340,7 @@ void ExpectKeepsTheEventContract(const JobLog& log) {
   }
 
   EXPECT_EQ(log.overlapping_events, 0);
+  EXPECT_EQ(log.durable_before_ended, 0) << "a file was made durable before its end was told";
   EXPECT_EQ(log.progress_outside_files, 0);
   EXPECT_EQ(log.event_threads.size(), 1u) << "the events came from more than one thread";
   EXPECT_FALSE(log.event_threads.contains(std::this_thread::get_id()));

@@ -41,6 +41,8 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
       const std::string& path) const override;
   platform::Result<std::unique_ptr<platform::File>> OpenDestination(
       const std::string& path) const override;
+  platform::Result<std::unique_ptr<platform::File>> CreateDestination(
+      const std::string& path) const override;
   platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
                                   std::span<std::byte> buffer) const override;
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
@@ -61,6 +63,8 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   // Existing files opened from now on count the bytes read from them at an offset (the
   // comparisons; copies are then made through the buffer). Set it before the job starts.
   std::atomic<bool> count_reads{false};
+  // Destinations opened from now on keep no records of their own, as on FAT or exFAT.
+  std::atomic<bool> no_file_records{false};
   mutable std::atomic<std::int64_t> bytes_read_at{0};
 
   // CopyBlock calls and bytes taken under write_limit, since the test last set them to 0.
@@ -87,6 +91,8 @@ struct JobLog {
   // Progress that came outside a file (before its FileBegun returned, after its FileEnded
   // began) or named another item than the one under way.
   int progress_outside_files = 0;
+  // Items that FilesDurable named before their FileEnded came.
+  int durable_before_ended = 0;
   // Events or messages that began while another was still under way.
   int overlapping_events = 0;
   std::set<std::thread::id> event_threads;  // of everything but Progress and the folder questions
@@ -150,7 +156,11 @@ class EngineTest : public ::testing::Test {
 
   // The fixture's services for a job.
   engine::JobServices Services() {
-    return {.fs = fs, .clock = *clock, .prompts = recorder, .observer = recorder};
+    return {.fs = fs,
+            .clock = *clock,
+            .prompts = recorder,
+            .observer = recorder,
+            .record_folder = record_folder};
   }
   // Starts the job with the fixture's services.
   engine::StartResult Start(engine::JobDescription job);
@@ -168,6 +178,8 @@ class EngineTest : public ::testing::Test {
   std::string dest_folder;
   FaultyFileSystem fs{platform::SystemFileSystem()};
   const platform::Clock* clock = &platform::SystemClock();
+  // Where the engine keeps the records of destinations that keep none (empty: none).
+  std::string record_folder;
   Gate gate;
   JobRecorder recorder;
   engine::CopyEngine engine;  // last: ended first

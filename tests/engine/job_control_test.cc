@@ -144,8 +144,10 @@ TEST_F(JobControlTest, StopDuringALaterFileLeavesTheOthersAsTheyAre) {
   ExpectKeepsTheEventContract(log);
   EXPECT_EQ(log.sequence,
             (std::vector<std::string>{"JobBegun", "FileBegun 1", "FilePairOpened 1", "FileEnded 1",
-                                      "FileBegun 2", "FilePairOpened 2", "FileEnded 2",
-                                      "FilesDurable", "JobEnded"}));
+                                      // The first (small) file goes to the device before the
+                                      // second's long copy.
+                                      "FileBegun 2", "FilePairOpened 2", "FilesDurable",
+                                      "FileEnded 2", "JobEnded"}));
   ASSERT_EQ(log.files.size(), 2u);
   EXPECT_TRUE(log.files[0].complete);
   EXPECT_EQ(log.files[1].loop_end, CopyLoopEnd::kStopped);

@@ -3,6 +3,7 @@
 // crash leaves, a destination shortened under the copy, and the small files made durable together.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,6 +87,12 @@ TEST(ProofRecordTest, ARecordVouchesOnlyWhileEverythingItNamesHolds) {
   for (const Case& c : cases) {
     EXPECT_EQ(engine::Vouches(record, c.source, c.dest), c.vouches) << c.what;
   }
+  // A record left by a copy that ended names the destination's time then: a later write voids it.
+  ProofRecord left = record;
+  left.destination_modified_ns = 900;
+  EXPECT_TRUE(engine::Vouches(left, source, dest));
+  EXPECT_FALSE(engine::Vouches(left, source, with(dest, [](auto& i) { i.modified_ns = 901; })));
+
   ProofRecord complete = record;
   complete.confirmed = 1000;
   complete.complete = true;
@@ -229,20 +236,96 @@ TEST_F(ProofTest, ATornTailBeyondTheConfirmedLengthIsCutBackAndCopiedAgain) {
   const std::int64_t present = FileSize(DestPath("a.bin"));
   ASSERT_LT(record->confirmed, present) << "nothing beyond the confirmed length to tear";
 
-  // The torn tail: zeros where the last unconfirmed bytes were. The record is kept: writing the
-  // file through std::filesystem would change its identity, so the bytes are changed in place.
+  // What a crash leaves: zeros where the last unconfirmed bytes were, and the record of a copy
+  // still under way (a copy that was killed never wrote the time it left the file at). The bytes
+  // are changed in place, so that the file stays the one the record names.
   {
     auto file = platform::SystemFileSystem().OpenDestination(DestPath("a.bin"));
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(file.value()->Seek(present - 1000).ok());
     const std::vector<std::byte> zeros(1000);
     ASSERT_TRUE(file.value()->Write(zeros).ok());
+    ProofRecord killed = *record;
+    killed.destination_modified_ns = 0;
+    ASSERT_TRUE(file.value()->WriteRecord(engine::FormatRecord(killed)).ok());
   }
   const JobLog log = Run(Job({source}));
   ASSERT_EQ(log.files.size(), 1u);
   EXPECT_EQ(log.files.front().outcome, Outcome::OutcomeCopy);
   EXPECT_TRUE(log.files.front().complete);
   EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+}
+
+// On a file system that keeps no records with its files (FAT, exFAT), the record is kept in the
+// record folder, never beside the destination, and vouches the same way.
+TEST_F(ProofTest, WithoutRecordsOnTheDestinationTheRecordFolderKeepsThem) {
+  record_folder = dir.Path("records");
+  fs.no_file_records = true;
+  const std::int64_t size = 16 * kMiB;
+  const std::string source = MakeSource("a.bin", size, 7);
+  ASSERT_NO_FATAL_FAILURE(StopTheCopyAtBlock(source, 10));
+  EXPECT_FALSE(RecordOf(DestPath("a.bin"))) << "a record on a file system that keeps none";
+  ASSERT_EQ(std::filesystem::exists(record_folder), true);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(record_folder),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dest_folder),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a second file in the destination folder";
+
+  const JobLog resumed = Run(Job({source}));
+  ASSERT_EQ(resumed.files.size(), 1u);
+  EXPECT_TRUE(resumed.files.front().complete);
+  EXPECT_TRUE(SameContents(source, DestPath("a.bin")));
+
+  fs.count_reads = true;
+  fs.bytes_read_at = 0;
+  const JobLog again = Run(Job({source}));
+  fs.count_reads = false;
+  ASSERT_EQ(again.files.size(), 1u);
+  EXPECT_EQ(again.files.front().outcome, Outcome::OutcomeAlreadyComplete);
+  EXPECT_EQ(fs.bytes_read_at, 0) << "the kept record did not vouch";
+}
+
+// A copy the engine stopped names the destination's time in its record: another program that
+// writes the destination afterwards voids it, so the prefix is compared whole, and what differs is
+// left alone (not cut as a torn tail).
+TEST_F(ProofTest, AStoppedCopyThatAnotherProgramWroteIsComparedWhole) {
+  const std::int64_t size = 32 * kMiB;
+  const std::string source = MakeSource("a.bin", size, 8);
+  ASSERT_NO_FATAL_FAILURE(StopTheCopyAtBlock(source, 20));
+  const std::optional<ProofRecord> record = RecordOf(DestPath("a.bin"));
+  if (!record) GTEST_SKIP() << "this file system keeps no user extended attributes";
+  ASSERT_NE(record->destination_modified_ns, 0);
+  // Another program writes into the confirmed part, later.
+  {
+    auto file = platform::SystemFileSystem().OpenDestination(DestPath("a.bin"));
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file.value()->Seek(record->confirmed / 2).ok());
+    const std::vector<std::byte> other(100, std::byte{0x5a});
+    ASSERT_TRUE(file.value()->Write(other).ok());
+  }
+  std::filesystem::last_write_time(
+      DestPath("a.bin"), std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+  const std::string written = ReadFile(DestPath("a.bin"));
+  const JobLog log = Run(Job({source}));
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_EQ(log.files.front().outcome, Outcome::OutcomeHeadMismatch);
+  EXPECT_EQ(ReadFile(DestPath("a.bin")), written) << "the destination was touched";
+}
+
+// Groups of small files become durable while the job goes on, each after its files' ends.
+TEST_F(ProofTest, AGroupIsMadeDurableOnlyAfterItsFilesEnded) {
+  std::vector<std::string> sources;
+  for (int i = 0; i < 70; ++i) {
+    sources.push_back(MakeSource("f" + std::to_string(i), kMiB, static_cast<std::uint32_t>(i)));
+  }
+  const JobLog log = Run(Job(sources));
+  EXPECT_GE(log.durable_groups.size(), 2u) << "64 MiB of small files make a group of their own";
+  ASSERT_EQ(log.files.size(), 70u);
+  for (const engine::FileResult& file : log.files) EXPECT_TRUE(file.complete) << file.item;
+  EXPECT_EQ(log.jobs_ended.front().items_complete, 70);
 }
 
 // A copy continued without a check keeps no record, so no later job takes it for proven.
@@ -270,16 +353,23 @@ TEST_F(ProofTest, ACopyContinuedUncheckedIsComparedWholeLater) {
 TEST_F(ProofTest, ADestinationShortenedUnderTheCopyIsNeverComplete) {
   const std::int64_t size = 24 * kMiB;
   const std::string source = MakeSource("a.bin", size, 6);
-  fs.on_block = [this](std::int64_t n) {
-    if (n == 10) std::filesystem::resize_file(DestPath("a.bin"), kMiB);
-  };
-  const JobLog log = Run(Job({source}));
-  ASSERT_EQ(log.files.size(), 1u);
-  EXPECT_EQ(log.files.front().loop_end, CopyLoopEnd::kDestinationChanged);
-  EXPECT_FALSE(log.files.front().complete);
-  EXPECT_EQ(log.messages.size(), 1u) << "the user is told";
-  ASSERT_EQ(log.jobs_ended.size(), 1u);
-  EXPECT_EQ(log.jobs_ended.front().items_complete, 0);
+  for (const std::int64_t present : {std::int64_t{0}, 5 * kMiB}) {
+    SCOPED_TRACE(present == 0 ? "a new destination" : "a continued destination");
+    std::filesystem::remove(DestPath("a.bin"));
+    if (present > 0)
+      WriteFile(DestPath("a.bin"), ReadFile(source).substr(0, static_cast<std::size_t>(present)));
+    fs.on_block = [this](std::int64_t n) {
+      if (n == 10) std::filesystem::resize_file(DestPath("a.bin"), 6 * kMiB);
+    };
+    const JobLog log = Run(Job({source}));
+    fs.on_block = nullptr;
+    ASSERT_EQ(log.files.size(), 1u);
+    EXPECT_EQ(log.files.front().loop_end, CopyLoopEnd::kDestinationChanged);
+    EXPECT_FALSE(log.files.front().complete);
+    EXPECT_EQ(log.messages.size(), 1u) << "the user is told";
+    ASSERT_EQ(log.jobs_ended.size(), 1u);
+    EXPECT_EQ(log.jobs_ended.front().items_complete, 0);
+  }
 }
 
 // Small files are made durable together, by one sync of their file system, before any of them is

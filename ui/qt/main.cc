@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
                      .sound = *sound,
                      .decimal_separator = platform::DecimalSeparator(),
                      .settings_path = settings::SettingsFilePath(fs),
-                     .language_folders = settings::LanguageFolders(fs)};
+                     .language_folders = settings::LanguageFolders(fs),
+                     .record_folder = settings::RecordFolder(fs)};
   // After everything its job uses, so that it is destroyed (the job stopped) first.
   ui::JobPresenter job(app);
   ui::UiContext ui{.app = app,
