@@ -41,7 +41,7 @@ inline constexpr std::int64_t kGroupBytes = 64 << 20;
 // While a destination grows, the bytes written are handed to the device in windows: each window is
 // started when it is full and waited for when the next one is full, so that at most two windows
 // are not yet on the device. A window holds what the device takes in about kWindowMs, within
-// these bounds.
+// these bounds; it grows to at most twice its size from one window to the next.
 inline constexpr std::int64_t kWindowMs = 250;
 inline constexpr std::int64_t kMinWindowBytes = 1 << 20;
 inline constexpr std::int64_t kMaxWindowBytes = 64 << 20;

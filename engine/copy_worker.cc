@@ -415,10 +415,14 @@ void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
       (void)item.destination->StartWriteBack(window_start, position - window_start);
       if (handed) {
         if (!ConfirmWindow(item, handed->first, handed->second, position)) break;
-        // The next window holds what the device takes in about kWindowMs.
+        // The next window holds what the device takes in about kWindowMs. It grows to at most
+        // twice its size at a time: a device with a write cache (a USB stick, a throttle's first
+        // slice) takes a first window at once and only then shows its steady rate, and one quick
+        // measure must not let the rest of the file run ahead of it. It shrinks at once.
         const std::int64_t took = std::max<std::int64_t>(1, services_.clock.NowMs() - handed_at_ms);
-        window_bytes = std::clamp((handed->second - handed->first) * kWindowMs / took,
-                                  kMinWindowBytes, kMaxWindowBytes);
+        const std::int64_t rate_window = (handed->second - handed->first) * kWindowMs / took;
+        window_bytes =
+            std::clamp(std::min(rate_window, 2 * window_bytes), kMinWindowBytes, kMaxWindowBytes);
       }
       handed = {window_start, position};
       handed_at_ms = now;

@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev  # libFuzzer and the sanitizers
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux  # flock(1), used by the end-to-end tests
+  mount e2fsprogs  # losetup, mount and mkfs.ext4: the slow-device tests' loop-mounted ext4
+  attr  # setfattr/getfattr: the benchmark's resume without the engine's record
   pkg-config libasound2-dev libsndfile1-dev  # the sound player (tarnbeck_sound)
   libasound2-plugins  # alsa-lib's pulse plugin, for the sound test's private server
   qt6-base-dev fonts-dejavu-core  # the window (ui/qt) and a font for it, offscreen too
