@@ -53,8 +53,10 @@ compile_tool() {  # NAME [LINK-OPTION...]
 # --- The test folder and the results --------------------------------------------------------
 
 # Makes the test folder WORK under BASE, named NAME.XXXXXX, and removes it when the script ends,
-# after stopping the background processes listed in STOP_AT_EXIT.
+# after stopping the background processes listed in STOP_AT_EXIT and calling the functions listed
+# in AT_EXIT (which undo what the script set up outside the folder, or inside it but mounted).
 STOP_AT_EXIT=()
+AT_EXIT=()
 make_work() {  # NAME
   mkdir -p "$BASE"
   WORK=$(mktemp -d "$BASE/$1.XXXXXX")
@@ -62,8 +64,9 @@ make_work() {  # NAME
   trap 'exit 130' INT TERM
 }
 cleanup() {
-  local pid
+  local pid undo
   for pid in "${STOP_AT_EXIT[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; done
+  for undo in "${AT_EXIT[@]}"; do "$undo" || true; done
   rm -rf "$WORK"
 }
 

@@ -1,6 +1,7 @@
 // measure: runs one command and prints its wall time, CPU time and peak memory on one line.
 //
-//   measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] [-k SECONDS] -- COMMAND [ARG...]
+//   measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] [-k SECONDS] [-g FILE [-s BYTES] [-K]]
+//           -- COMMAND [ARG...]
 //
 // Prints "WALL_S USER_S SYS_S MAXRSS_KIB STATUS" to standard output, where
 //   WALL_S      seconds from just before the spawn to the reaping of the child (CLOCK_MONOTONIC),
@@ -22,6 +23,12 @@
 // seen, from .../comm, with spaces as '_'). A thread's
 // CPU after its last sample is not seen, so a sample misses at most POLL_MS of any one thread's
 // time. The wall time then has POLL_MS resolution.
+//
+// With -g, FILE's size is watched every 0.2 ms from the spawn until it first reaches BYTES (by
+// default: one byte more than it held just before the spawn, i.e. the first byte the command
+// appends), and the seconds from the spawn to that moment are printed as a sixth field, GROW_S
+// (-1 when it never did). With -K the child is then killed (SIGKILL) at once. -g and -t do not
+// go together.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -32,6 +39,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -143,9 +151,16 @@ static void sample_threads(pid_t pid, double t) {
 }
 
 static void usage(void) {
-  fputs("usage: measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] [-k SECONDS] -- COMMAND [ARG...]\n",
+  fputs("usage: measure [-o OUTPUT] [-t THREADS] [-i POLL_MS] [-k SECONDS] [-g FILE [-s BYTES] "
+        "[-K]] -- COMMAND [ARG...]\n",
         stderr);
   exit(125);
+}
+
+// FILE's size, or -1 when there is none.
+static long long file_size(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 ? (long long)info.st_size : -1;
 }
 
 int main(int argc, char** argv) {
@@ -153,17 +168,27 @@ int main(int argc, char** argv) {
   const char* threads_path = NULL;
   long poll_ms = 5;
   long kill_after_s = 0;
+  const char* grow_path = NULL;
+  long long grow_to = -1;
+  int kill_on_growth = 0;
   int opt;
-  while ((opt = getopt(argc, argv, "+o:t:i:k:")) != -1) {
+  while ((opt = getopt(argc, argv, "+o:t:i:k:g:s:K")) != -1) {
     switch (opt) {
       case 'o': output = optarg; break;
       case 't': threads_path = optarg; break;
       case 'i': poll_ms = strtol(optarg, NULL, 10); break;
       case 'k': kill_after_s = strtol(optarg, NULL, 10); break;
+      case 'g': grow_path = optarg; break;
+      case 's': grow_to = strtoll(optarg, NULL, 10); break;
+      case 'K': kill_on_growth = 1; break;
       default: usage();
     }
   }
-  if (optind >= argc || poll_ms <= 0) usage();
+  if (optind >= argc || poll_ms <= 0 || (grow_path != NULL && threads_path != NULL)) usage();
+  if (grow_path != NULL && grow_to < 0) {
+    const long long before = file_size(grow_path);
+    grow_to = (before < 0 ? 0 : before) + 1;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -189,7 +214,23 @@ int main(int argc, char** argv) {
 
   int status = 0;
   struct rusage usage_of_child;
-  if (threads_path == NULL) {
+  double grown = -1;
+  if (grow_path != NULL) {
+    const struct timespec pause = {.tv_sec = 0, .tv_nsec = 200000};
+    for (;;) {
+      if (grown < 0 && file_size(grow_path) >= grow_to) {
+        grown = now_s() - start;
+        if (kill_on_growth) kill(pid, SIGKILL);
+      }
+      const pid_t done = wait4(pid, &status, grown < 0 ? WNOHANG : 0, &usage_of_child);
+      if (done == pid) break;
+      if (done < 0 && errno != EINTR) {
+        perror("measure: wait4");
+        return 125;
+      }
+      if (grown < 0) nanosleep(&pause, NULL);
+    }
+  } else if (threads_path == NULL) {
     while (wait4(pid, &status, 0, &usage_of_child) < 0) {
       if (errno != EINTR) {
         perror("measure: wait4");
@@ -214,7 +255,9 @@ int main(int argc, char** argv) {
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const double user = (double)usage_of_child.ru_utime.tv_sec + usage_of_child.ru_utime.tv_usec / 1e6;
   const double sys = (double)usage_of_child.ru_stime.tv_sec + usage_of_child.ru_stime.tv_usec / 1e6;
-  printf("%.6f %.6f %.6f %ld %d\n", wall, user, sys, usage_of_child.ru_maxrss, code);
+  printf("%.6f %.6f %.6f %ld %d", wall, user, sys, usage_of_child.ru_maxrss, code);
+  if (grow_path != NULL) printf(" %.6f", grown);
+  printf("\n");
 
   if (threads_path != NULL) {
     FILE* out = fopen(threads_path, "w");
