@@ -130,11 +130,15 @@ void FileReporter::FileEnded(const engine::FileResult& result) {
 
 void FileReporter::FilesDurable(const std::vector<int>& items, bool ok) {
   std::vector<engine::FileResult> durable;
+  // A group can hold thousands of files, and as many may be awaiting: a search through a sorted
+  // list each, not a walk through all of them.
+  std::vector<int> sorted = items;
+  std::sort(sorted.begin(), sorted.end());
   {
     std::lock_guard lock(mu_);
     const auto told = std::stable_partition(
-        awaiting_.begin(), awaiting_.end(), [&items](const engine::FileResult& r) {
-          return std::find(items.begin(), items.end(), r.item) == items.end();
+        awaiting_.begin(), awaiting_.end(), [&sorted](const engine::FileResult& r) {
+          return !std::binary_search(sorted.begin(), sorted.end(), r.item);
         });
     for (auto it = told; it != awaiting_.end(); ++it) {
       it->awaiting_group_sync = false;
