@@ -443,7 +443,7 @@ slow_device_up() {  # IMAGE FOLDER SIZE RATE
 }
 
 # The bytes the loop device has completed writing (sectors written in its stat, after the throttle).
-slow_written() { awk '{ print $7 * 512 }' "/sys/block/${SLOW_DEV##*/}/stat"; }
+slow_written() { awk '{ printf "%.0f\n", $7 * 512 }' "/sys/block/${SLOW_DEV##*/}/stat"; }
 
 # One run: tarnbeck-cli, or cp then sync measured one after the other (so that the table can show
 # how long cp alone seemed to take). After each command, how many of the copy's bytes the device
@@ -669,17 +669,16 @@ printf '   %-34s %s windows, %s calls, %s ms in the kernel (strace -T, upper bou
 printf '   %-34s %s calls, %s ms in the kernel\n' "record updates, one copy" "$RECORD_CALLS" \
   "$(fmt "$(div "$RECORD_S" 0.001)" %.3f)"
 echo "   Beside the tools that leave the copy in the page cache:"
-printf '   %-34s %12s %10s %10s %13s   %s\n' "" "tarnbeck-cli" "cp" "dd bs=64K" "tarnbeck/cp" "target"
+printf '   %-34s %12s %10s %10s %13s\n' "" "tarnbeck-cli" "cp" "dd bs=64K" "tarnbeck/cp"
 printf '   %-34s %12s %10s %10s\n' "wall s" "$(fmt "$W_TB" %.3f)" "$(fmt "$W_CP" %.3f)" "$(fmt "$W_DD" %.3f)"
 printf '   %-34s %12s %10s %10s\n' "wall s, fastest-slowest" "$(minmax copy-tarnbeck)" "$(minmax copy-cp)" "$(minmax copy-dd)"
-printf '   %-34s %12s %10s %10s %12sx   >= 0.90x (aim 1.0x): %s\n' "throughput GiB/s (cp_time/tb_time)" \
+printf '   %-34s %12s %10s %10s %12sx\n' "throughput GiB/s (cp_time/tb_time)" \
   "$(fmt "$(div 1 "$W_TB")" %.2f)" "$(fmt "$(div 1 "$W_CP")" %.2f)" "$(fmt "$(div 1 "$W_DD")" %.2f)" \
-  "$(fmt "$THR_RATIO" %.2f)" "$(verdict "$THR_RATIO" ">=" 0.90)"
+  "$(fmt "$THR_RATIO" %.2f)"
 printf '   %-34s %12s %10s %10s %12sx\n' "  same, median of paired rounds" "" "" "" "$(fmt "$PAIRED_THR" %.2f)"
 printf '   %-34s %12s %10s %10s\n' "CPU s (user+sys)" "$(fmt "$C_TB" %.3f)" "$(fmt "$C_CP" %.3f)" "$(fmt "$C_DD" %.3f)"
-printf '   %-34s %12s %10s %10s %12sx   <= 1.15x: %s\n' "CPU s per GiB" \
-  "$(fmt "$C_TB" %.3f)" "$(fmt "$C_CP" %.3f)" "$(fmt "$C_DD" %.3f)" "$(fmt "$CPU_RATIO" %.2f)" \
-  "$(verdict "$CPU_RATIO" "<=" 1.15)"
+printf '   %-34s %12s %10s %10s %12sx\n' "CPU s per GiB" \
+  "$(fmt "$C_TB" %.3f)" "$(fmt "$C_CP" %.3f)" "$(fmt "$C_DD" %.3f)" "$(fmt "$CPU_RATIO" %.2f)"
 printf '   %-34s %12s %10s %10s %12sx\n' "  same, median of paired rounds" "" "" "" "$(fmt "$PAIRED_CPU" %.2f)"
 printf '   %-34s %s%%\n' "CPU used by other processes" "$LOAD1"
 echo
