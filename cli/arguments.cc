@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "settings/wait_duration.h"
+
 namespace tarnbeck::cli {
 namespace {
 
@@ -54,6 +56,11 @@ ParseResult ParseArguments(const std::vector<std::string_view>& args) {
       options.language = std::string(*name);
     } else if (auto file = OptionValue("--settings", "a file name", arg, args, i, error)) {
       options.settings_file = std::string(*file);
+    } else if (auto wait = OptionValue("--wait-for-device", "a duration", arg, args, i, error)) {
+      options.wait_for_device_ms = settings::ParseWaitDuration(*wait);
+      if (!options.wait_for_device_ms) {
+        return UsageError{"not a duration: '" + std::string(*wait) + "' (such as 30m, 90s, 0)"};
+      }
     } else if (error) {
       return *error;
     } else {
@@ -79,6 +86,11 @@ std::string UsageText() {
          "  --language NAME       messages in English (the default) or Русский\n"
          "  --settings FILE       take the options and the language from the window's\n"
          "                        settings file FILE (it is only read)\n"
+         "  --wait-for-device DURATION\n"
+         "                        how long a file whose source or destination went away\n"
+         "                        with its device or network share is waited for before\n"
+         "                        it ends not complete: 30m (the default), 90s, 2h;\n"
+         "                        0 ends it at once\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"

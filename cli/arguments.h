@@ -1,9 +1,10 @@
 // The command line of tarnbeck-cli.
 //
 //   tarnbeck-cli [--no-verify] [--create-destination] [--language English|Русский]
-//                [--settings FILE] SOURCE... DESTINATION
+//                [--settings FILE] [--wait-for-device DURATION] SOURCE... DESTINATION
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct Options {
   std::optional<std::string> language;
   // A settings file of the window to take the options and the language from; never written.
   std::optional<std::string> settings_file;
+  // How long a file that went away with its device is waited for, in milliseconds; nullopt: as
+  // the settings say (30 minutes).
+  std::optional<std::int64_t> wait_for_device_ms;
   std::vector<std::string> sources;
   std::string destination;
 };

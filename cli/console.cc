@@ -6,6 +6,7 @@
 #include "engine/display_format.h"
 #include "engine/source_list.h"
 #include "settings/messages.h"
+#include "settings/wait_duration.h"
 
 namespace tarnbeck::cli {
 namespace {
@@ -23,9 +24,17 @@ std::string WithLineBreaks(std::string text) {
 
 std::string OrDash(std::string text) { return text.empty() ? "-" : text; }
 
+std::string WaitedFor(engine::Side side) {
+  return side == engine::Side::kSource ? "the source" : "the destination";
+}
+
 std::string Why(const engine::FileResult& result) {
   using engine::CopyLoopEnd;
   using engine::Outcome;
+  if (result.error && result.error->kind == platform::ErrorKind::kDeviceGone &&
+      result.loop_end != CopyLoopEnd::kStopped) {
+    return WaitedFor(result.error->side) + " went away with its device or connection";
+  }
   switch (result.loop_end) {
     case CopyLoopEnd::kDestinationFailed:
       return "the destination took no more bytes";
@@ -152,6 +161,40 @@ void FileReporter::FilesDurable(const std::vector<int>& items, bool ok) {
   for (const engine::FileResult& result : durable) console_.Line(FileLine(result));
 }
 
+void FileReporter::FileBegun(const engine::FileBegin& begin) {
+  std::lock_guard lock(mu_);
+  current_ = begin;
+}
+
+void FileReporter::FileWaiting(const engine::FileWait& wait) {
+  engine::FileBegin file;
+  {
+    std::lock_guard lock(mu_);
+    file = current_;
+  }
+  console_.Line(WaitLine(wait, file));
+}
+
+void FileReporter::FileWaitEnded(int, bool back) {
+  engine::FileBegin file;
+  {
+    std::lock_guard lock(mu_);
+    file = current_;
+  }
+  console_.Line(WaitEndLine(back, file));
+}
+
+std::string WaitLine(const engine::FileWait& wait, const engine::FileBegin& file) {
+  const std::string& name = wait.side == engine::Side::kSource ? file.source : file.destination;
+  return "waiting for " + WaitedFor(wait.side) + " to come back (up to " +
+         settings::FormatWaitDuration(wait.bound_ms) + "): " + settings::ShownName(name);
+}
+
+std::string WaitEndLine(bool back, const engine::FileBegin& file) {
+  return (back ? "back, going on: " : "no longer waiting: ") + settings::ShownName(file.source) +
+         " -> " + settings::ShownName(file.destination);
+}
+
 int FileReporter::ended() const {
   std::lock_guard lock(mu_);
   return ended_;
@@ -178,10 +221,16 @@ std::string ProgressLine(const engine::ProgressSnapshot& progress, char decimal_
                                                       static_cast<double>(progress.JobTotalBytes));
   engine::FigureTexts figures;  // empty, and so dashes, until the first refresh
   if (progress.refreshes > 0) figures = engine::FormatFigures(progress.figures, decimal_separator);
+  const std::string speed = progress.waiting == engine::Waiting::kNo
+                                ? OrDash(figures.current_speed)
+                                : "waiting for " +
+                                      WaitedFor(progress.waiting == engine::Waiting::kForSource
+                                                    ? engine::Side::kSource
+                                                    : engine::Side::kDestination) +
+                                      " to come back";
   return "file " + OrDash(file_percent) + " | job " + OrDash(job_percent) + " | " +
-         OrDash(figures.copied) + " of " + OrDash(figures.total) + " | " +
-         OrDash(figures.current_speed) + " | " + OrDash(figures.elapsed) + " of " +
-         OrDash(figures.expected);
+         OrDash(figures.copied) + " of " + OrDash(figures.total) + " | " + speed + " | " +
+         OrDash(figures.elapsed) + " of " + OrDash(figures.expected);
 }
 
 }  // namespace tarnbeck::cli

@@ -58,6 +58,10 @@ class FileReporter final : public engine::JobObserver {
   // A file whose copy is whole but waits to be made durable with the files after it is told
   // "complete" only once it is on the device.
   void FilesDurable(const std::vector<int>& items, bool ok) override;
+  // A wait for a lost file: one line when it begins, one when it ends.
+  void FileWaiting(const engine::FileWait& wait) override;
+  void FileWaitEnded(int item, bool back) override;
+  void FileBegun(const engine::FileBegin& begin) override;
   int ended() const;
   int complete() const;
 
@@ -67,14 +71,22 @@ class FileReporter final : public engine::JobObserver {
   int ended_ = 0;                             // guarded by mu_
   int complete_ = 0;                          // guarded by mu_
   std::vector<engine::FileResult> awaiting_;  // guarded by mu_
+  engine::FileBegin current_;                 // guarded by mu_: the file under way
 };
+
+// The line of a wait that begins: "waiting for the destination to come back (up to 30m): NAME",
+// and of one that ends: "back, going on: NAME" or "no longer waiting: NAME".
+std::string WaitLine(const engine::FileWait& wait, const engine::FileBegin& file);
+std::string WaitEndLine(bool back, const engine::FileBegin& file);
 
 // The line of an ended file: "complete: SOURCE -> DESTINATION", or "not complete: ...", with the
 // reason in parentheses when the file was not copied whole; a CR of a name shown as "↵".
 std::string FileLine(const engine::FileResult& result);
 
 // The live progress line: "file P% | job P% | COPIED of TOTAL | SPEED | ELAPSED of EXPECTED",
-// the amounts, speed and times from the latest refresh of the figures (dashes before the first).
+// the amounts, speed and times from the latest refresh of the figures (dashes before the first);
+// while the file waits for a lost source or destination, "waiting for the destination to come
+// back" in place of the speed.
 std::string ProgressLine(const engine::ProgressSnapshot& progress, char decimal_separator);
 
 }  // namespace tarnbeck::cli

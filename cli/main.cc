@@ -60,6 +60,7 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   // gives its own.
   std::string language(kDefaultLanguage);
   bool verify = true;
+  std::int64_t wait_ms = engine::kDefaultDeviceWaitMs;
   if (options.settings_file) {
     if (!fs.FileExists(*options.settings_file)) {
       return Usage("cannot read the settings file " + *options.settings_file);
@@ -70,6 +71,7 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
     (void)settings::ReadSettings(fs, *options.settings_file, values);
     language = values.Language;
     verify = values.Verify;
+    wait_ms = values.WaitForDeviceMs;
   }
   settings::Texts texts;
   settings::UseMessagesOf(texts, options.language.value_or(language));
@@ -79,15 +81,16 @@ int Run(const Options& options, platform::InterruptRequests& interrupts) {
   FileReporter reporter(console);
   engine::CopyEngine engine;  // after everything its job uses, so that it is destroyed first
 
-  const engine::StartResult started =
-      engine.Start(engine::JobDescription{.sources = SourceFiles(sources),
-                                          .destination_folder = options.destination,
-                                          .verify = options.verify.value_or(verify)},
-                   engine::JobServices{.fs = fs,
-                                       .clock = platform::SystemClock(),
-                                       .prompts = prompts,
-                                       .observer = reporter,
-                                       .record_folder = settings::RecordFolder(fs)});
+  const engine::StartResult started = engine.Start(
+      engine::JobDescription{.sources = SourceFiles(sources),
+                             .destination_folder = options.destination,
+                             .verify = options.verify.value_or(verify),
+                             .device_wait_ms = options.wait_for_device_ms.value_or(wait_ms)},
+      engine::JobServices{.fs = fs,
+                          .clock = platform::SystemClock(),
+                          .prompts = prompts,
+                          .observer = reporter,
+                          .record_folder = settings::RecordFolder(fs)});
   // A refused start has said why.
   if (started != engine::StartResult::kStarted) return kExitNotComplete;
 

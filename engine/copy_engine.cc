@@ -7,6 +7,7 @@
 #include "engine/completion.h"
 #include "engine/copy_worker.h"
 #include "engine/progress_board.h"
+#include "engine/stop_wake.h"
 
 namespace tarnbeck::engine {
 
@@ -35,7 +36,7 @@ class CopyEngine::Impl {
     worker_ = std::jthread([this, generation, previous = std::move(worker_), job = std::move(job),
                             services](std::stop_token stop) mutable {
       if (previous.joinable()) previous.join();
-      CopyWorker worker(std::move(job), services, board_);
+      CopyWorker worker(std::move(job), services, board_, wake_);
       worker.Run(stop);
       std::lock_guard end_lock(mu_);
       if (generation == generation_) ended_.Set();
@@ -44,8 +45,11 @@ class CopyEngine::Impl {
   }
 
   void RequestStop() {
-    std::lock_guard lock(mu_);
-    if (worker_.joinable()) worker_.request_stop();
+    {
+      std::lock_guard lock(mu_);
+      if (worker_.joinable()) worker_.request_stop();
+    }
+    wake_.Wake();  // a worker that waits for a lost file sees the stop now
   }
 
   bool Running() const { return board_.running; }
@@ -64,6 +68,7 @@ class CopyEngine::Impl {
   }
 
   ProgressBoard board_;
+  StopWake wake_;
   Completion ended_;  // set while no job's thread runs
   mutable std::mutex mu_;
   std::uint64_t generation_ = 0;  // guarded by mu_; counts the jobs started

@@ -45,6 +45,14 @@ inline constexpr std::int64_t kGroupBytes = 64 << 20;
 inline constexpr std::int64_t kWindowMs = 250;
 inline constexpr std::int64_t kMinWindowBytes = 1 << 20;
 inline constexpr std::int64_t kMaxWindowBytes = 64 << 20;
+// How long a file whose source or destination went away with its device (a share that lost its
+// connection, a stick pulled) is waited for, unless the job says otherwise: long enough for a
+// night's copy to outlast a restarted server or a stick plugged in again.
+inline constexpr std::int64_t kDefaultDeviceWaitMs = 30 * 60 * 1000;
+// The pauses between two looks for the lost file: the first, doubled after each look, up to the
+// last.
+inline constexpr std::int64_t kFirstWaitPauseMs = 1000;
+inline constexpr std::int64_t kLongestWaitPauseMs = 30 * 1000;
 
 // What the engine uses of the world. Everything referred to must outlive the job (until Wait
 // says it has ended, or the engine is destroyed).
@@ -72,6 +80,13 @@ struct JobDescription {
   // record where it vouches, else by comparing it whole); unticked, it is continued unchecked, and
   // such a copy keeps no record. A destination of the source's size is always proven.
   bool verify = true;
+  // How long a file is waited for when its source or its destination went away with its device
+  // or connection in the middle of its copy: the job shows that it waits (FileWaiting), looks
+  // again after a growing pause, and once both files are back on the file systems they were on,
+  // at least as long as the part proven copied, continues the file where its destination ends,
+  // proven as at any continuation. A wait creates no file, and holds nothing of the lost file
+  // system open. 0: such a file ends at once, not complete.
+  std::int64_t device_wait_ms = kDefaultDeviceWaitMs;
 };
 
 enum class StartResult {
@@ -97,7 +112,9 @@ class CopyEngine {
 
   // Asks the running job to stop and returns at once. The worker copies no further block, opens
   // no further file and shows no message; it ends the file under way (the destination keeps every
-  // byte written) and reports FileEnded and JobEnded. Nothing when no job runs. Any thread.
+  // byte written) and reports FileEnded and JobEnded. A wait for a lost file ends at once; a call
+  // of the system that hangs on a file system that does not answer ends the job when it returns.
+  // Nothing when no job runs. Any thread.
   void RequestStop();
 
   // True while a job is copying: from Start until it reports its end (JobEnded is called). Any

@@ -23,10 +23,12 @@ bool Failed(const FileResult& r) {
 
 }  // namespace
 
-CopyWorker::CopyWorker(JobDescription job, JobServices services, ProgressBoard& board)
+CopyWorker::CopyWorker(JobDescription job, JobServices services, ProgressBoard& board,
+                       StopWake& wake)
     : job_(std::move(job)),
       services_(services),
       board_(board),
+      wake_(wake),
       statistics_(board, services.clock, services.observer),
       buffer_(std::make_unique<std::byte[]>(kTransferBytes)),
       verify_buffer_(std::make_unique<std::byte[]>(kTransferBytes)) {}
@@ -71,11 +73,7 @@ void CopyWorker::Run(std::stop_token stop) {
     } else if (item.result.source.find(kCR) != std::string::npos) {
       item.result.outcome = Outcome::OutcomeSourceNameHasCR;  // refused; nothing is opened
     } else {
-      OpenFilePair(stop, item);
-      if (item.result.outcome == Outcome::OutcomeCopy && item.destination &&
-          item.result.loop_end == CopyLoopEnd::kNotRun) {
-        CopyLoop(stop, item);
-      }
+      CopyFile(stop, item);
     }
     stopped = item.result.loop_end == CopyLoopEnd::kStopped || stop.stop_requested();
     statistics_.Pause();
@@ -148,8 +146,11 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
 
   // A new destination is created (the name must be free); a name that is taken is opened as the
   // existing destination. Trying the creation first spares a look-up for every new file.
-  auto dest = fs.CreateDestination(r.destination);
-  item.created = dest.ok();
+  // A pair opened again after a wait opens only the destination that is there: a wait creates
+  // nothing.
+  auto dest =
+      item.reopening ? fs.OpenDestination(r.destination) : fs.CreateDestination(r.destination);
+  if (!item.reopening) item.created = dest.ok();
   if (!dest.ok() && dest.status().kind() == ErrorKind::kAlreadyExists) {
     dest = fs.OpenDestination(r.destination);
   }
@@ -172,6 +173,7 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   }
   item.source_info = source_info.value();
   item.destination_info = dest_info.value();
+  if (!item.reopening) TakeVolumes(item);
   if (!ClaimDestination(item)) {
     r.error = FileError{.side = Side::kDestination, .kind = ErrorKind::kSharingViolation};
     return;
@@ -190,6 +192,9 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   if (!item.created) DecideExisting(stop, item);
   if (r.outcome == Outcome::OutcomeCopy && r.loop_end == CopyLoopEnd::kNotRun) {
     const std::int64_t resume = item.destination_info.size;
+    // Proven the source's bytes (compared, or vouched for by the record), unless continued
+    // unchecked.
+    if (job_.verify) item.proven = std::max(item.proven, resume);
     if (resume > 0) {
       if (const platform::Status seek = item.destination->Seek(resume); !seek.ok()) {
         r.outcome = Outcome::OutcomeDestOpenError;
@@ -346,6 +351,7 @@ void CopyWorker::PrepareFileCounters(Item& item) {
   board_.FilePresentBytes = dest_size;
   board_.FilePosition = dest_size;
   board_.JobCopiedBytes.fetch_add(dest_size);
+  item.counted = true;
   ++board_.file_generation;  // the file's sample starts again once its pair is open
 
   if (!FreeSpaceAllows(item.folder, source_size - dest_size)) {
@@ -458,9 +464,10 @@ bool CopyWorker::ConfirmWindow(Item& item, std::int64_t from, std::int64_t to,
     r.error = ErrorOf(Side::kDestination, waited);
     return false;
   }
-  if (!DestinationUntouched(item, from, position)) {
-    r.loop_end = CopyLoopEnd::kDestinationChanged;
-    return false;
+  if (!DestinationUntouched(item, from, position)) return false;
+  if (waited.ok() && to > item.proven) {
+    item.proven = to;
+    item.io_errors_unproven = 0;
   }
   if (waited.ok() && item.record) {
     item.record->confirmed = to;
@@ -474,20 +481,32 @@ bool CopyWorker::DestinationUntouched(Item& item, std::int64_t from, std::int64_
   // Another program that shortened the destination while it grows is undone by the next transfer,
   // which extends it again: what it cut off reads as a hole of zeros. So the size must still reach
   // the position, and what was written since `from` must hold no hole that the source lacks.
+  FileResult& r = item.result;
+  const auto failed = [&r](Side side, const platform::Status& status) {
+    r.loop_end =
+        side == Side::kSource ? CopyLoopEnd::kSourceFailed : CopyLoopEnd::kDestinationFailed;
+    r.error = ErrorOf(side, status);
+    return false;
+  };
+  const auto changed = [&r] {
+    r.loop_end = CopyLoopEnd::kDestinationChanged;
+    return false;
+  };
   auto info = item.destination->Info();
-  if (!info.ok()) return false;  // cannot tell: not taken for untouched
-  if (info.value().size < position) return false;
+  if (!info.ok()) return failed(Side::kDestination, info.status());
+  if (info.value().size < position) return changed();
   const std::int64_t end = std::min(position, info.value().size);
   for (std::int64_t at = from; at < end;) {
     auto hole = item.destination->NextHole(at);
-    if (!hole.ok()) return false;
+    if (!hole.ok()) return failed(Side::kDestination, hole.status());
     if (hole.value() >= end) return true;
     // A hole where the source has one too is the source's own (a file system that copies holes
     // as holes); one where the source holds data was cut by another program.
     auto source_hole = item.source->NextHole(hole.value());
-    if (!source_hole.ok() || source_hole.value() != hole.value()) return false;
+    if (!source_hole.ok()) return failed(Side::kSource, source_hole.status());
+    if (source_hole.value() != hole.value()) return changed();
     auto data = item.destination->NextData(hole.value());
-    if (!data.ok()) return false;
+    if (!data.ok()) return failed(Side::kDestination, data.status());
     at = data.value();
   }
   return true;
@@ -497,12 +516,16 @@ void CopyWorker::Complete(Item& item) {
   FileResult& r = item.result;
   // Read to its end: a whole copy when the source still ends where the copy did.
   auto source_size = item.source->Size();
-  if (!source_size.ok() || source_size.value() != r.FilePosition) return;
+  if (!source_size.ok()) {
+    r.loop_end = CopyLoopEnd::kSourceFailed;
+    r.error = ErrorOf(Side::kSource, source_size.status());
+    return;
+  }
+  if (source_size.value() != r.FilePosition) return;
   r.FileTotalBytes = source_size.value();
   // The last look at what was written since the last window (a small file's copy is one or two
   // transfers long, with no window: nothing can come between them that a look would catch).
   if (item.record && !DestinationUntouched(item, item.destination_info.size, r.FilePosition)) {
-    r.loop_end = CopyLoopEnd::kDestinationChanged;
     return;
   }
   // The copy takes the source's modification time, then goes to the device, before it is called

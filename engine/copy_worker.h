@@ -7,6 +7,11 @@
 // stop token after every transfer and before every item; once a stop is requested it copies no
 // further block, opens no further file and asks no message.
 //
+// A file whose source or destination goes away with its device or connection in the middle of
+// its copy is waited for (see JobDescription::device_wait_ms), with nothing of it held open, and
+// continued through the same open and proof as any continued file once both are back; a wait
+// creates no file.
+//
 // "Complete" is only ever said of a destination that is proven the source's bytes (copied to the
 // end of the source, compared whole, or vouched for by the engine's own record) and that is on the
 // device (synced, alone or with the small files of its group).
@@ -25,13 +30,16 @@
 #include "engine/progress_board.h"
 #include "engine/proof_record.h"
 #include "engine/statistics.h"
+#include "engine/stop_wake.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace tarnbeck::engine {
 
 class CopyWorker {
  public:
-  CopyWorker(JobDescription job, JobServices services, ProgressBoard& board);
+  // `wake` cuts the pauses of a wait short once a stop has been asked; it must outlive the worker.
+  CopyWorker(JobDescription job, JobServices services, ProgressBoard& board, StopWake& wake);
   CopyWorker(const CopyWorker&) = delete;
   CopyWorker& operator=(const CopyWorker&) = delete;
 
@@ -52,6 +60,17 @@ class CopyWorker {
     // The record to keep while the destination grows; nullopt: none is kept for this file (too
     // small to need one, or continued without a check).
     std::optional<ProofRecord> record;
+    // For a wait for a lost file: the file systems that held both files' folders when the pair
+    // was first opened (nullopt: not known, and the file is not waited for), the destination's
+    // length known to be the source's bytes on the device, whether the pair is being opened again
+    // after a wait, and the I/O errors after which the files opened again.
+    std::optional<platform::VolumeIdentity> source_volume;
+    std::optional<platform::VolumeIdentity> destination_volume;
+    std::int64_t proven = 0;
+    bool reopening = false;
+    bool counted = false;  // the destination's bytes are in the job's copied bytes
+    std::optional<std::int64_t> io_error_at;
+    int io_errors_unproven = 0;  // I/O errors since `proven` last grew
   };
 
   // How a comparison of the two files ended.
@@ -62,7 +81,18 @@ class CopyWorker {
   };
 
   bool Measure(std::stop_token stop);
+  // Opens, decides and copies one item, waiting for its files while they are gone with their
+  // device (copy_worker_wait.cc).
+  void CopyFile(std::stop_token stop, Item& item);
   void OpenFilePair(std::stop_token stop, Item& item);
+  void TakeVolumes(Item& item);
+  // True when the file's failure may be its device's or connection's loss, and the job waits.
+  bool MayWait(Item& item);
+  // Waits until both files are back, the bound passes or a stop is asked; true when they are
+  // back. Holds neither file open.
+  bool WaitForFiles(std::stop_token stop, Item& item);
+  bool FilesBack(const Item& item) const;
+  void PrepareReopen(Item& item);
   void DecideExisting(std::stop_token stop, Item& item);
   Comparison Compare(std::stop_token stop, Item& item, std::int64_t from, std::int64_t to);
   void CutTornTail(Item& item, std::int64_t length);
@@ -72,7 +102,9 @@ class CopyWorker {
   // the file's end set) when the device failed or another program changed it.
   bool ConfirmWindow(Item& item, std::int64_t from, std::int64_t to, std::int64_t position);
   // True when the destination reaches `position` and holds no hole after `from` that the source
-  // lacks.
+  // lacks. Otherwise false with the file's end set: kDestinationChanged when another program
+  // shortened it or cut a hole into it; the failing file's error when a look at it failed (a
+  // file system that is gone says nothing of what another program did).
   bool DestinationUntouched(Item& item, std::int64_t from, std::int64_t position);
   void Complete(Item& item);
   void EndFile(Item& item);
@@ -90,6 +122,7 @@ class CopyWorker {
   const JobDescription job_;
   const JobServices services_;
   ProgressBoard& board_;
+  StopWake& wake_;
   StatisticsThread statistics_;
   std::unique_ptr<std::byte[]> buffer_;         // kTransferBytes
   std::unique_ptr<std::byte[]> verify_buffer_;  // kTransferBytes

@@ -3,8 +3,9 @@
 //
 // Events come on the job's worker thread, one at a time and in this order:
 //   JobBegun, then for each item FileBegun, FilePairOpened (when the pair was opened at all),
-//   FileEnded (and, for a file that was not copied or whose copy failed, FileMessage); then
-//   JobEnded.
+//   for each wait for a lost file FileWaiting, FileWaitEnded (and FilePairOpened again when the
+//   files came back), FileEnded (and, for a file that was not copied or whose copy failed,
+//   FileMessage); then JobEnded.
 // A stop ends the run after the file under way: its FileEnded and JobEnded still come. Progress
 // comes from the job's statistics thread, between any two of them. A front end must not start,
 // stop or wait for the job from inside a call, and must not block in one for longer than it takes
@@ -78,6 +79,15 @@ struct FilePair {
   std::int64_t ResumeOffset = 0;      // where copying starts
 };
 
+// The file under way lost its source or its destination with its device or connection: the job
+// waits for it to come back.
+struct FileWait {
+  int item = 1;
+  Side side = Side::kDestination;                               // the file that went away
+  platform::ErrorKind kind = platform::ErrorKind::kDeviceGone;  // how its failure was reported
+  std::int64_t bound_ms = 0;                                    // how long it is waited for at most
+};
+
 struct FileResult {
   int item = 1;
   std::string source;
@@ -109,6 +119,10 @@ class JobObserver {
   virtual void JobBegun(const JobBegin&) {}
   virtual void FileBegun(const FileBegin&) {}
   virtual void FilePairOpened(const FilePair&) {}
+  // The file's wait begins, and ends: `back` when both files are back (the file goes on: its
+  // FilePairOpened follows), false when the wait's bound passed or a stop ended it.
+  virtual void FileWaiting(const FileWait&) {}
+  virtual void FileWaitEnded(int /*item*/, bool /*back*/) {}
   virtual void FileEnded(const FileResult&) {}
   // The items whose FileEnded said awaiting_group_sync are now on the device (`ok`), or could not
   // be made durable (not `ok`: they are not complete). Always before JobEnded.

@@ -45,6 +45,10 @@ struct RefreshFigures {
 // format makes of that.
 RefreshFigures ComputeRefresh(const RefreshInput& in);
 
+// What the file under way is waiting for: nothing, or its source or its destination to come back
+// with its device.
+enum class Waiting : std::uint8_t { kNo, kForSource, kForDestination };
+
 // What the job's progress is now. Counters are 64-bit byte counts.
 struct ProgressSnapshot {
   bool running = false;  // a job runs (from its start until its end has been reported)
@@ -58,6 +62,8 @@ struct ProgressSnapshot {
   std::int64_t FilePresentBytes = 0;
   std::int64_t FileRemainingBytes = 0;
   std::int64_t FilePosition = 0;
+  Waiting waiting = Waiting::kNo;
+  std::int64_t wait_began_ms = 0;  // the clock's reading when the wait began
   // The latest refresh of the figures: of the file in a job of one item, of the job otherwise.
   // `refreshes` counts the refreshes of this job (0: none yet, the figures are not set).
   std::uint64_t refreshes = 0;

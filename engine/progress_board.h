@@ -35,6 +35,8 @@ class ProgressBoard {
   std::atomic<std::int64_t> FilePresentBytes{0};
   std::atomic<std::int64_t> FileRemainingBytes{0};
   std::atomic<std::int64_t> FilePosition{0};
+  std::atomic<Waiting> waiting{Waiting::kNo};
+  std::atomic<std::int64_t> wait_began_ms{0};
   // Clock readings: when the job began, when the current file began.
   std::atomic<std::int64_t> JobStartTime{0};
   std::atomic<std::int64_t> FileStartTime{0};

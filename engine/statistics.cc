@@ -40,6 +40,7 @@ void ProgressBoard::BeginJob(int count, std::int64_t start_time_ms) {
   FilePresentBytes = 0;
   FileRemainingBytes = 0;
   FilePosition = 0;
+  waiting = Waiting::kNo;
   JobStartTime = start_time_ms;
   FileStartTime = start_time_ms;
   {
@@ -69,6 +70,8 @@ ProgressSnapshot ProgressBoard::Snapshot() const {
   s.FilePresentBytes = FilePresentBytes;
   s.FileRemainingBytes = FileRemainingBytes;
   s.FilePosition = FilePosition;
+  s.waiting = waiting;
+  s.wait_began_ms = wait_began_ms;
   std::lock_guard lock(mu_);
   s.refreshes = refreshes_;
   s.figures = figures_;

@@ -38,6 +38,22 @@ struct BlockCounts {
   std::optional<BlockFailure> failure;  // set exactly when the block fell short or failed
 };
 
+// What tells one mounted file system from another, from one look at a folder on it.
+struct VolumeIdentity {
+  std::uint64_t type = 0;  // the kind of file system (ext4, FUSE, NFS ...)
+  std::uint64_t id = 0;    // the file system's own identifier; 0 where it gives none (FUSE)
+  bool operator==(const VolumeIdentity&) const = default;
+};
+
+// True when `now` may be the file system that `before` was, mounted again: of the same kind, and
+// with the same identifier where both have one. Device numbers are not compared: a network share
+// or a FUSE file system gets a new one at each mount, and a stick plugged in again may come back
+// as another device. (An empty mount point is a folder of the file system above it: another kind,
+// or another identifier.)
+inline bool MaybeSameVolume(const VolumeIdentity& before, const VolumeIdentity& now) {
+  return before.type == now.type && (before.id == 0 || now.id == 0 || before.id == now.id);
+}
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -77,6 +93,9 @@ class FileSystem {
   // Bytes that an unprivileged program can still write on the volume that holds `folder`;
   // nullopt when that cannot be determined.
   virtual std::optional<std::int64_t> FreeSpace(const std::string& folder) const = 0;
+  // The identity of the file system that holds `path` (a file or a folder). May block for as long
+  // as that file system does not answer (a share whose server stopped).
+  virtual Result<VolumeIdentity> VolumeOf(const std::string& path) const = 0;
 
   // The whole contents of a file, opened for reading only (never locked, never written);
   // kTooLarge when it holds more than `max_bytes`.
@@ -148,6 +167,9 @@ class FileSystemWrapper : public FileSystem {
   Status RemoveFile(const std::string& path) const override { return target_.RemoveFile(path); }
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override {
     return target_.FreeSpace(folder);
+  }
+  Result<VolumeIdentity> VolumeOf(const std::string& path) const override {
+    return target_.VolumeOf(path);
   }
   Result<std::string> ReadWholeFile(const std::string& path,
                                     std::int64_t max_bytes) const override {

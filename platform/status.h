@@ -21,7 +21,10 @@ enum class ErrorKind {
   kDiskFull,          // no space left on the device (or quota)
   kUnsupported,       // the operation does not apply to these files or this file system
   kTooLarge,          // the file is larger than the caller accepts
-  kIoError,           // anything else the device reported
+  // The file's device or connection is gone (a share whose server no longer answers, a stick
+  // pulled, a file system server that ended): the file may come back once its file system does.
+  kDeviceGone,
+  kIoError,  // anything else the device reported
 };
 
 class [[nodiscard]] Status {

@@ -56,11 +56,18 @@ std::optional<LanguageText> LanguageTextOfKey(std::string_view key) {
   if (key == "BtStrt_Stop") return LanguageText::BtStrt_Stop;
   if (key == "F_SuccessSession") return LanguageText::F_SuccessSession;
   if (key == "F_AbortSession") return LanguageText::F_AbortSession;
+  if (key == "F_WaitSource") return LanguageText::F_WaitSource;
+  if (key == "F_WaitDestination") return LanguageText::F_WaitDestination;
   return std::nullopt;
 }
 
 void UseMessagesOf(Texts& texts, std::string_view name) {
-  texts.UseMessageTable(AsciiUpper(name) == "ENGLISH" ? kEnglishMessages : kRussianMessages);
+  const bool english = AsciiUpper(name) == "ENGLISH";
+  texts.UseMessageTable(english ? kEnglishMessages : kRussianMessages);
+  texts.Set(LanguageText::F_WaitSource, english ? "Waiting for the source to come back"
+                                                : "Ожидание возвращения исходного файла");
+  texts.Set(LanguageText::F_WaitDestination, english ? "Waiting for the destination to come back"
+                                                     : "Ожидание возвращения целевого файла");
 }
 
 }  // namespace tarnbeck::settings

@@ -34,6 +34,8 @@ inline constexpr std::string_view kLanguageKeys[] = {
     "BtStrt_Start",
     "BtStrt_Stop",
     "BtExit",
+    "F_WaitSource",
+    "F_WaitDestination",
 };
 
 // The folders searched for language files: the executable's own, then share/tarnbeck/lang/
@@ -54,7 +56,8 @@ std::optional<std::vector<std::pair<std::string_view, std::string>>> ReadLanguag
 std::optional<LanguageText> LanguageTextOfKey(std::string_view key);
 
 // The message table of a language name: English for "English" in any letter case, Russian
-// otherwise.
+// otherwise; and that language's built-in texts of the wait for a lost file, which a language
+// file read after this may replace.
 void UseMessagesOf(Texts& texts, std::string_view name);
 
 }  // namespace tarnbeck::settings

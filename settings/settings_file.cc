@@ -5,12 +5,14 @@
 
 #include "platform/long_path.h"
 #include "settings/ini_document.h"
+#include "settings/wait_duration.h"
 
 namespace tarnbeck::settings {
 namespace {
 
 constexpr std::string_view kFiles = "Files";
 constexpr std::string_view kOptions = "Options";
+constexpr std::string_view kWaitForDevice = "WaitForDevice";
 
 // The four options' keys and their values, in the order they are read and written.
 template <typename Values>
@@ -42,6 +44,7 @@ std::string TextWith(IniDocument doc, const SettingsValues& values) {
   doc.Set(kOptions, "Language", values.Language);
   doc.Set(kOptions, "Sound", values.Sound);
   for (const auto& [key, flag] : OptionKeys(values)) doc.Set(kOptions, key, *flag ? "1" : "0");
+  doc.Set(kOptions, kWaitForDevice, FormatWaitDuration(values.WaitForDeviceMs));
   return doc.Serialize();
 }
 
@@ -88,6 +91,9 @@ bool ReadSettings(const platform::FileSystem& fs, const std::string& path, Setti
   for (const auto& [key, flag] : OptionKeys(values)) {
     *flag = doc.GetInt(kOptions, key, *flag ? 1 : 0) != 0;
   }
+  // A value that is not a duration leaves the one in force.
+  const std::string wait = doc.GetText(kOptions, kWaitForDevice, "");
+  if (const std::optional<std::int64_t> ms = ParseWaitDuration(wait)) values.WaitForDeviceMs = *ms;
   return true;
 }
 

@@ -2,12 +2,13 @@
 // user wants it, the unfinished job, carried from one run to the next.
 //
 // Sections "Files" (Source, Destination) and "Options" (Language, Sound, SaveNotComplete,
-// DeleteComplete, Verify, ExitOnEnd). This file reads and writes values only; what they do to the
-// window is the window's business (ui/settings_apply.h).
+// DeleteComplete, Verify, ExitOnEnd, WaitForDevice). This file reads and writes values only; what
+// they do to the window is the window's business (ui/settings_apply.h).
 #pragma once
 
 #include <string>
 
+#include "engine/copy_engine.h"
 #include "platform/file_system.h"
 #include "platform/status.h"
 
@@ -29,6 +30,9 @@ struct SettingsValues {
   bool DeleteComplete = true;
   bool Verify = true;
   bool ExitOnEnd = true;
+  // How long a file that went away with its device is waited for, in milliseconds (see
+  // wait_duration.h for how the file writes it); 0: not at all.
+  std::int64_t WaitForDeviceMs = engine::kDefaultDeviceWaitMs;
 };
 
 // Where the settings file is: beside the executable, named like it with ".ini" in place of its

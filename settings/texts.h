@@ -1,4 +1,4 @@
-// The program's texts in the language in force: the fifteen messages and the four language texts.
+// The program's texts in the language in force: the messages and the language texts.
 //
 // One program-wide object. The messages come from one of two built-in tables, English or Russian
 // (empty until a table is put in force); the four language texts come from a language file and
@@ -39,8 +39,13 @@ enum class LanguageText : std::size_t {
   BtStrt_Stop,
   F_SuccessSession,
   F_AbortSession,
+  // The file strip while the file under way waits for its source or its destination to come back
+  // with its device; built in for English and Russian (see UseMessagesOf), a language file may
+  // give its own.
+  F_WaitSource,
+  F_WaitDestination,
 };
-inline constexpr std::size_t kLanguageTextCount = 4;
+inline constexpr std::size_t kLanguageTextCount = 6;
 
 using MessageTable = std::array<std::string_view, kMessageCount>;
 

@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev fonts-dejavu-core  # the window (ui/qt) and a font for it, offscreen too
   xvfb xauth libx11-dev  # the desktop tests: the program in a real X server
   desktop-file-utils  # the install test checks the desktop entry
+  openssh-server openssh-client sshfs  # the lost-device tests: a real share that drops
+  exfat-fuse exfatprogs  # the lost-device tests: an exFAT stick pulled and plugged again
 )
 
 is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -53,6 +53,9 @@ struct AppContext {
   std::string record_folder{};
   // The name of the language in force. Window's thread.
   std::string CurrentLanguage{settings::kDefaultLanguage};
+  // How long a job waits for a file that went away with its device, from the settings file (no
+  // control shows it). Window's thread.
+  std::int64_t WaitForDeviceMs = engine::kDefaultDeviceWaitMs;
   SourceList sources{};
 };
 

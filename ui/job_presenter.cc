@@ -101,6 +101,19 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     form.V_IsCopied.SetText(t.copied);
   }
 
+  // The strip says what the file waits for, in yellow, until it is back or ends.
+  void FileWaiting(const engine::FileWait& wait) override {
+    app_.form.Pn_File.SetText(app_.texts.Get(wait.side == engine::Side::kSource
+                                                 ? LanguageText::F_WaitSource
+                                                 : LanguageText::F_WaitDestination));
+    app_.form.Pn_File.SetBackground(model::kYellow);
+  }
+
+  void FileWaitEnded(int, bool) override {
+    app_.form.Pn_File.SetText("");
+    app_.form.Pn_File.SetBackground(model::kSystemColour);
+  }
+
   void FileEnded(const engine::FileResult& file) override { FinishFile(&file, false); }
 
   void FileMessage(const engine::FileResult& file) override {
@@ -312,6 +325,7 @@ void JobPresenter::Start() {
                                  : engine::SplitSourceItems(list.text, list.count),
       .destination_folder = form.Ed_Destination.Text(),
       .verify = form.CB_VerifyFiles.Ticked(),
+      .device_wait_ms = app_.WaitForDeviceMs,
   };
   {
     // Running before the worker exists: its first events may come at once.

@@ -20,6 +20,7 @@ settings::SettingsValues ValuesOfTheWindow(const AppContext& app) {
       .DeleteComplete = form.CB_DelSuccessSession.Ticked(),
       .Verify = form.CB_VerifyFiles.Ticked(),
       .ExitOnEnd = form.CB_ExitOnEnd.Ticked(),
+      .WaitForDeviceMs = app.WaitForDeviceMs,
   };
 }
 
@@ -38,6 +39,7 @@ void LoadSettings(AppContext& app) {
   form.CB_DelSuccessSession.SetTicked(values.DeleteComplete);
   form.CB_VerifyFiles.SetTicked(values.Verify);
   form.CB_ExitOnEnd.SetTicked(values.ExitOnEnd);
+  app.WaitForDeviceMs = values.WaitForDeviceMs;
 }
 
 void SaveSettings(AppContext& app) {
@@ -63,6 +65,8 @@ void ApplyLanguage(AppContext& app, std::string_view name, bool job_active) {
   if (path.empty()) return;
   const auto values = settings::ReadLanguageFile(app.fs, path, name);
   if (!values) return;
+  // The built-in texts first, so that the file's own replace them.
+  settings::UseMessagesOf(app.texts, name);
   for (const auto& [key, value] : *values) {
     if (const std::optional<settings::LanguageText> text = settings::LanguageTextOfKey(key)) {
       app.texts.Set(*text, value);
@@ -72,7 +76,6 @@ void ApplyLanguage(AppContext& app, std::string_view name, bool job_active) {
   }
   app.form.BtStrt.SetText(app.texts.Get(job_active ? settings::LanguageText::BtStrt_Stop
                                                    : settings::LanguageText::BtStrt_Start));
-  settings::UseMessagesOf(app.texts, name);
 }
 
 void LanguageChanged(AppContext& app, const JobPresenter& job) {

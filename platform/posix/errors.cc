@@ -35,6 +35,18 @@ ErrorKind ErrorKindOf(int error_number) {
     case ENOTSUP:
 #endif
       return ErrorKind::kUnsupported;
+    case ENOTCONN:      // a FUSE file system whose server ended
+    case ENODEV:        // the device behind the file system is gone
+    case ENXIO:         // the same, as some drivers say it
+    case ESTALE:        // a network share that forgot the open file
+    case ESHUTDOWN:     // a connection that was shut down
+    case ECONNRESET:    // a connection the server dropped
+    case ECONNABORTED:  // a connection that ended under the call
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+      return ErrorKind::kDeviceGone;
     default:
       return ErrorKind::kIoError;
   }

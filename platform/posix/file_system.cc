@@ -9,10 +9,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -233,6 +235,18 @@ class PosixFileSystem final : public FileSystem {
     if (block_size != 0 && blocks > kMax / block_size)
       return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(blocks * block_size);
+  }
+
+  Result<VolumeIdentity> VolumeOf(const std::string& path) const override {
+    struct statfs info {};
+    while (statfs(SystemName(path), &info) != 0) {
+      if (errno == EINTR) continue;
+      return ErrnoStatus(errno, "look at the file system of", path);
+    }
+    std::uint64_t id = 0;
+    static_assert(sizeof(info.f_fsid) == sizeof(id));
+    std::memcpy(&id, &info.f_fsid, sizeof(id));
+    return VolumeIdentity{.type = static_cast<std::uint64_t>(info.f_type), .id = id};
   }
 
   Result<std::string> ReadWholeFile(const std::string& path,

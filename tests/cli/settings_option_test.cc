@@ -46,5 +46,21 @@ TEST(CliSettingsTest, TheOptionsAndTheLanguageOfASettingsFileApply) {
   EXPECT_TRUE(run.status.Exited(2)) << Describe(run.status);
 }
 
+TEST(CliSettingsTest, TheWaitForALostDeviceTakesADuration) {
+  TempDir dir;
+  const std::string source = dir.Path("a.bin");
+  WriteRandomFile(source, 1000, 5);
+  for (const char* good : {"0", "2s", "30m", "1h", "90"}) {
+    const CliRun run = RunCli({"--wait-for-device", good, source,
+                               dir.Path("out" + std::string(good)), "--create-destination"});
+    EXPECT_TRUE(run.status.Exited(0)) << good << ": " << run.err;
+  }
+  for (const char* bad : {"", "-1", "soon", "5x"}) {
+    const CliRun run = RunCli({"--wait-for-device=" + std::string(bad), source, dir.path()});
+    EXPECT_TRUE(run.status.Exited(2)) << bad << ": " << Describe(run.status);
+    EXPECT_NE(run.err.find("not a duration"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace tarnbeck::testing

@@ -41,14 +41,45 @@ class FileWithoutRecords final : public platform::FileWrapper {
   }
 };
 
+platform::Status Gone() {
+  return platform::Status::Error(platform::ErrorKind::kDeviceGone, "the device is gone");
+}
+
+// A file whose looks fail while its file system is gone.
+class FileOfLostDevice final : public platform::FileWrapper {
+ public:
+  FileOfLostDevice(std::unique_ptr<platform::File> target, const std::atomic<bool>& gone)
+      : FileWrapper(std::move(target)), gone_(gone) {}
+  platform::Result<platform::FileInfo> Info() override {
+    if (gone_) return Gone();
+    return FileWrapper::Info();
+  }
+  platform::Result<std::int64_t> NextHole(std::int64_t offset) override {
+    if (gone_) return Gone();
+    return FileWrapper::NextHole(offset);
+  }
+
+ private:
+  const std::atomic<bool>& gone_;
+};
+
 }  // namespace
 
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::CreateDestination(
     const std::string& path) const {
   auto file = target().CreateDestination(path);
-  if (!no_file_records || !file.ok()) return file;
+  if (!file.ok()) return file;
+  std::unique_ptr<platform::File> opened = std::move(file).value();
+  if (no_file_records) opened = std::make_unique<FileWithoutRecords>(std::move(opened));
   return std::unique_ptr<platform::File>(
-      std::make_unique<FileWithoutRecords>(std::move(file).value()));
+      std::make_unique<FileOfLostDevice>(std::move(opened), device_gone));
+}
+
+platform::Result<platform::VolumeIdentity> FaultyFileSystem::VolumeOf(
+    const std::string& path) const {
+  ++volume_looks;
+  if (device_gone) return Gone();
+  return target().VolumeOf(path);
 }
 
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(
@@ -67,7 +98,8 @@ platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenDestinat
   std::unique_ptr<platform::File> opened = std::move(file).value();
   if (no_file_records) opened = std::make_unique<FileWithoutRecords>(std::move(opened));
   if (count_reads) opened = std::make_unique<CountingFile>(std::move(opened), bytes_read_at);
-  return opened;
+  return std::unique_ptr<platform::File>(
+      std::make_unique<FileOfLostDevice>(std::move(opened), device_gone));
 }
 
 platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
@@ -78,6 +110,13 @@ platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
       .read = 0,
       .written = 0,
       .failure = platform::BlockFailure{.source = true, .kind = platform::ErrorKind::kIoError}};
+  if (failing_block >= 0 && blocks == failing_block && failing_block_times > 0) {
+    --failing_block_times;
+    return platform::BlockCounts{.read = 0,
+                                 .written = 0,
+                                 .failure = platform::BlockFailure{.source = failing_block_source,
+                                                                   .kind = failing_block_kind}};
+  }
   const std::int64_t failing_after = failing_read_after_blocks;
   if (failing_after >= 0 && blocks >= failing_after) return read_failed;
   ++blocks;
@@ -147,6 +186,17 @@ void JobRecorder::FileBegun(const engine::FileBegin& begin) {
 
 void JobRecorder::FilePairOpened(const engine::FilePair& pair) {
   Enter("FilePairOpened " + std::to_string(pair.item), [&] { log_.pairs.push_back(pair); });
+  Leave();
+}
+
+void JobRecorder::FileWaiting(const engine::FileWait& wait) {
+  Enter("FileWaiting " + std::to_string(wait.item), [&] { log_.waits.push_back(wait); });
+  Leave();
+}
+
+void JobRecorder::FileWaitEnded(int item, bool back) {
+  Enter("FileWaitEnded " + std::to_string(item),
+        [&] { log_.waits_ended.emplace_back(item, back); });
   Leave();
 }
 
@@ -254,8 +304,10 @@ std::string EngineTest::MakeSource(const std::string& name, std::int64_t size, s
 std::string EngineTest::DestPath(const std::string& name) const { return dest_folder + "/" + name; }
 
 engine::JobDescription EngineTest::Job(std::vector<std::string> sources, bool verify) const {
-  return engine::JobDescription{
-      .sources = std::move(sources), .destination_folder = dest_folder, .verify = verify};
+  return engine::JobDescription{.sources = std::move(sources),
+                                .destination_folder = dest_folder,
+                                .verify = verify,
+                                .device_wait_ms = 0};
 }
 
 engine::StartResult EngineTest::Start(engine::JobDescription job) {
@@ -293,6 +345,7 @@ void ExpectKeepsTheEventContract(const JobLog& log) {
   std::vector<std::string> actual = log.sequence;
   std::vector<std::string> expected{"JobBegun"};
   std::size_t pairs = 0;
+  std::size_t waits = 0;
   int complete = 0;
   for (std::size_t i = 0; i < log.files.size(); ++i) {
     const engine::FileResult& file = log.files[i];
@@ -302,6 +355,16 @@ void ExpectKeepsTheEventContract(const JobLog& log) {
     if (pairs < log.pairs.size() && log.pairs[pairs].item == file.item) {
       expected.push_back("FilePairOpened " + n);
       ++pairs;
+    }
+    // Each wait for a lost file; one whose files came back opens the pair again.
+    for (; waits < log.waits_ended.size() && log.waits_ended[waits].first == file.item; ++waits) {
+      expected.push_back("FileWaiting " + n);
+      expected.push_back("FileWaitEnded " + n);
+      if (log.waits_ended[waits].second && pairs < log.pairs.size() &&
+          log.pairs[pairs].item == file.item) {
+        expected.push_back("FilePairOpened " + n);
+        ++pairs;
+      }
     }
     expected.push_back("FileEnded " + n);
     const bool failed = file.outcome != Outcome::OutcomeCopy ||

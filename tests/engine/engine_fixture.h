@@ -46,12 +46,24 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
                                   std::span<std::byte> buffer) const override;
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
+  platform::Result<platform::VolumeIdentity> VolumeOf(const std::string& path) const override;
 
   // The destinations of a job take no more than this many bytes in all; the block that reaches
   // the limit falls short (disk full).
   std::atomic<std::int64_t> write_limit{-1};
   // Every read of a block fails once this many blocks were moved.
   std::atomic<std::int64_t> failing_read_after_blocks{-1};
+  // The block that finds this many blocks moved fails with this kind, on this side, this many
+  // times (a lost device: kDeviceGone; a connection whose open files died: kIoError once; a
+  // damaged sector: kIoError every time).
+  std::atomic<std::int64_t> failing_block{-1};
+  std::atomic<platform::ErrorKind> failing_block_kind{platform::ErrorKind::kDeviceGone};
+  std::atomic<bool> failing_block_source{false};
+  mutable std::atomic<int> failing_block_times{1};
+  // While set, the file systems of every file are gone: VolumeOf fails with kDeviceGone, and so
+  // do the looks (Info, NextHole) of destinations open now or later.
+  std::atomic<bool> device_gone{false};
+  mutable std::atomic<int> volume_looks{0};
   // Free space that cannot be determined.
   std::atomic<bool> free_space_unknown{false};
   // Free space as reported, instead of the real one.
@@ -80,6 +92,8 @@ struct JobLog {
   std::vector<engine::JobBegin> jobs_begun;
   std::vector<engine::FileBegin> files_begun;
   std::vector<engine::FilePair> pairs;
+  std::vector<engine::FileWait> waits;            // FileWaiting
+  std::vector<std::pair<int, bool>> waits_ended;  // FileWaitEnded
   // FileEnded; a file that awaited the sync of its group shows what FilesDurable said of it.
   std::vector<engine::FileResult> files;
   std::vector<std::vector<int>> durable_groups;  // FilesDurable
@@ -106,6 +120,8 @@ class JobRecorder final : public engine::JobObserver, public engine::JobPrompts 
   void JobBegun(const engine::JobBegin& begin) override;
   void FileBegun(const engine::FileBegin& begin) override;
   void FilePairOpened(const engine::FilePair& pair) override;
+  void FileWaiting(const engine::FileWait& wait) override;
+  void FileWaitEnded(int item, bool back) override;
   void FileEnded(const engine::FileResult& result) override;
   void FilesDurable(const std::vector<int>& items, bool ok) override;
   void JobEnded(const engine::JobResult& result) override;
@@ -151,7 +167,8 @@ class EngineTest : public ::testing::Test {
   std::string MakeSource(const std::string& name, std::int64_t size, std::uint32_t seed = 7);
   // The destination of a source file name in the destination folder.
   std::string DestPath(const std::string& name) const;
-  // A job of these sources (paths) to the destination folder, with verification.
+  // A job of these sources (paths) to the destination folder, with verification; a file whose
+  // device goes away ends at once (device_wait_ms 0) unless the test sets a wait.
   engine::JobDescription Job(std::vector<std::string> sources, bool verify = true) const;
 
   // The fixture's services for a job.

@@ -103,6 +103,8 @@ TEST_F(LanguagesTest, TheProgramsEnglishFileGivesEveryKeyInOrder) {
       {"BtStrt_Start", "Start"},
       {"BtStrt_Stop", "Stop"},
       {"BtExit", "Exit"},
+      {"F_WaitSource", "Waiting for the source to come back"},
+      {"F_WaitDestination", "Waiting for the destination to come back"},
   };
   EXPECT_EQ(values, expected);
 }
@@ -183,7 +185,7 @@ TEST(LanguageTextOfKeyTest, OnlyTheFourLanguageTextsAreNoControls) {
   for (const std::string_view key : settings::kLanguageKeys) {
     if (settings::LanguageTextOfKey(key)) ++language_texts;
   }
-  EXPECT_EQ(language_texts, 4);
+  EXPECT_EQ(language_texts, static_cast<int>(settings::kLanguageTextCount));
 }
 
 TEST(UseMessagesOfTest, EnglishInAnyLetterCaseElseRussian) {

@@ -28,7 +28,7 @@ using settings::WriteSettings;
 // The fields of the values, for comparing and printing them whole.
 auto Fields(const SettingsValues& v) {
   return std::tie(v.Source, v.Destination, v.Language, v.Sound, v.SaveNotComplete, v.DeleteComplete,
-                  v.Verify, v.ExitOnEnd);
+                  v.Verify, v.ExitOnEnd, v.WaitForDeviceMs);
 }
 
 // Values that differ from the built-in ones in every field.
@@ -40,7 +40,8 @@ SettingsValues OtherValues() {
                         .SaveNotComplete = false,
                         .DeleteComplete = false,
                         .Verify = false,
-                        .ExitOnEnd = false};
+                        .ExitOnEnd = false,
+                        .WaitForDeviceMs = 90'000};
 }
 
 // Makes the tmpfs mounted on `folder` read-only; false when it cannot be done here.
@@ -78,7 +79,32 @@ TEST_F(SettingsFileTest, TheBuiltInValuesAreWrittenAsEveryKey) {
   EXPECT_EQ(ReadFile(path),
             "[Files]\nSource=\nDestination=\n"
             "[Options]\nLanguage=Русский\nSound=\nSaveNotComplete=1\nDeleteComplete=1\n"
-            "Verify=1\nExitOnEnd=1\n");
+            "Verify=1\nExitOnEnd=1\nWaitForDevice=30m\n");
+}
+
+TEST_F(SettingsFileTest, TheWaitForALostDeviceIsReadAsADuration) {
+  struct Case {
+    const char* stored;
+    std::int64_t ms;  // what is read over a value of 1 s
+  };
+  for (const Case& c :
+       {Case{"30m", 1'800'000}, Case{"2s", 2'000}, Case{"90", 90'000}, Case{"0", 0},
+        Case{"1h", 3'600'000}, Case{"250ms", 250}, Case{"-5s", 1'000}, Case{"ten", 1'000},
+        Case{"5 s", 1'000}, Case{"", 1'000}, Case{"99999999999h", 1'000}}) {
+    WriteFile(path, std::string("[Options]\nWaitForDevice=") + c.stored + "\n");
+    SettingsValues values;
+    values.WaitForDeviceMs = 1'000;
+    ASSERT_TRUE(ReadSettings(fs, path, values));
+    EXPECT_EQ(values.WaitForDeviceMs, c.ms) << c.stored;
+  }
+  for (const std::int64_t ms : {0LL, 250LL, 2'000LL, 90'000LL, 1'800'000LL, 7'200'000LL}) {
+    SettingsValues values;
+    values.WaitForDeviceMs = ms;
+    ASSERT_TRUE(WriteSettings(fs, path, values).ok());
+    SettingsValues read;
+    ASSERT_TRUE(ReadSettings(fs, path, read));
+    EXPECT_EQ(read.WaitForDeviceMs, ms) << ReadFile(path);
+  }
 }
 
 TEST_F(SettingsFileTest, EveryValueComesBackExactly) {
@@ -216,7 +242,8 @@ TEST_F(SettingsFileTest, LinesOfOthersAreKeptByteForByte) {
             "SaveNotComplete=1\r\n"
             "DeleteComplete=1\r\n"
             "Verify=1\r\n"
-            "ExitOnEnd=1\r\n");
+            "ExitOnEnd=1\r\n"
+            "WaitForDevice=30m\r\n");
 }
 
 TEST_F(SettingsFileTest, AWindows1251FileIsReadAndRewrittenInUtf8) {

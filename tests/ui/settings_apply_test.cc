@@ -62,7 +62,16 @@ TEST_F(SettingsApplyTest, AFirstCloseWritesEveryKeyWithTheBuiltInValues) {
   EXPECT_EQ(ReadFile(app.settings_path),
             "[Files]\nSource=\nDestination=\n"
             "[Options]\nLanguage=Русский\nSound=\nSaveNotComplete=1\nDeleteComplete=1\n"
-            "Verify=1\nExitOnEnd=1\n");
+            "Verify=1\nExitOnEnd=1\nWaitForDevice=30m\n");
+}
+
+TEST_F(SettingsApplyTest, TheWaitForALostDeviceIsKeptFromTheFileAndGivenToTheJob) {
+  WriteFile(app.settings_path, "[Options]\nWaitForDevice=2s\n");
+  LoadSettings(app);
+  EXPECT_EQ(app.WaitForDeviceMs, 2'000);
+  SaveSettings(app);
+  EXPECT_NE(ReadFile(app.settings_path).find("WaitForDevice=2s\n"), std::string::npos)
+      << ReadFile(app.settings_path);
 }
 
 TEST_F(SettingsApplyTest, AJobAndTheOptionsComeBackExactly) {

@@ -20,6 +20,7 @@ using Colour = std::optional<Rgb>;
 inline constexpr Colour kSystemColour = std::nullopt;
 inline constexpr Rgb kGreen{0, 255, 0};
 inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kYellow{255, 255, 0};
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kMagenta{255, 0, 255};
 

@@ -1,0 +1,171 @@
+// A file whose source or destination goes away with its device: the job waits for it and goes
+// on, or ends it as before. The losses are injected (a device cannot be pulled on demand here);
+// tests/cli/lost_device_test.cc has the real share.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/test_files.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+using engine::CopyLoopEnd;
+using engine::Side;
+using platform::ErrorKind;
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+
+class DeviceWaitTest : public EngineTest {
+ protected:
+  engine::JobDescription WaitingJob(const std::string& source, std::int64_t wait_ms) {
+    engine::JobDescription job = Job({source});
+    job.device_wait_ms = wait_ms;
+    return job;
+  }
+};
+
+// A look at the destination that fails because its file system went away says so: it is the
+// destination's failure with its kind, never "another program shortened it".
+TEST_F(DeviceWaitTest, AFailedLookIsTheDevicesFailureNotAChangedDestination) {
+  const std::string source = MakeSource("f", 12 * kMiB);
+  fs.on_block = [this](std::int64_t n) {
+    if (n == 4) fs.device_gone = true;
+  };
+  const JobLog log = Run(Job({source}));
+  ASSERT_EQ(log.files.size(), 1u);
+  const engine::FileResult& file = log.files.front();
+  EXPECT_FALSE(file.complete);
+  EXPECT_EQ(file.loop_end, CopyLoopEnd::kDestinationFailed);
+  ASSERT_TRUE(file.error.has_value());
+  EXPECT_EQ(file.error->side, Side::kDestination);
+  EXPECT_EQ(file.error->kind, ErrorKind::kDeviceGone);
+  EXPECT_TRUE(log.waits.empty()) << "a job without a wait waited";
+  EXPECT_TRUE(IsPrefixOf(DestPath("f"), source));
+}
+
+// How the job tells a lost connection (the files open again and the copy goes on) from a damaged
+// sector (the files open again and the copy fails at the same place) and from a full disk.
+struct FailureCase {
+  const char* name;
+  ErrorKind kind;
+  bool source;
+  int times;  // how often the same block fails
+  bool complete;
+  std::size_t waits;
+};
+
+class BlockFailureTest : public DeviceWaitTest,
+                         public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BlockFailureTest, EndsOrGoesOnAsTheFailureSays) {
+  const FailureCase& c = GetParam();
+  const std::string source = MakeSource("f", 6 * kMiB);
+  fs.failing_block = 3;
+  fs.failing_block_kind = c.kind;
+  fs.failing_block_source = c.source;
+  fs.failing_block_times = c.times;
+  const JobLog log = Run(WaitingJob(source, 60'000));
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_EQ(log.files.front().complete, c.complete);
+  EXPECT_EQ(log.waits.size(), c.waits);
+  if (c.complete) {
+    EXPECT_TRUE(SameContents(source, DestPath("f")));
+  } else {
+    ASSERT_TRUE(log.files.front().error.has_value());
+    EXPECT_EQ(log.files.front().error->kind, c.kind);
+    EXPECT_EQ(FileSize(DestPath("f")), 3 * kMiB);
+    EXPECT_TRUE(IsPrefixOf(DestPath("f"), source));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, BlockFailureTest,
+    ::testing::Values(FailureCase{"ConnectionLostOnce", ErrorKind::kIoError, false, 1, true, 1},
+                      FailureCase{"DeviceGoneOnce", ErrorKind::kDeviceGone, true, 1, true, 1},
+                      FailureCase{"DamagedSector", ErrorKind::kIoError, true, 100, false, 1},
+                      FailureCase{"DiskFull", ErrorKind::kDiskFull, false, 1, false, 0},
+                      FailureCase{"AccessDenied", ErrorKind::kAccessDenied, false, 1, false, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The files are gone for a while: the job waits, looks again after a pause, and goes on once
+// they are back, proving the prefix again as any continued file.
+TEST_F(DeviceWaitTest, WaitsWhileTheFilesAreGoneAndGoesOnWhenTheyAreBack) {
+  const std::string source = MakeSource("f", 6 * kMiB);
+  fs.failing_block = 3;
+  // Lost once, at the block that fails (the worker only).
+  fs.on_block = [this, lost = false](std::int64_t n) mutable {
+    if (n == 3 && !lost) fs.device_gone = lost = true;
+  };
+  ASSERT_EQ(Start(WaitingJob(source, 60'000)), engine::StartResult::kStarted);
+  ASSERT_TRUE(recorder.WaitUntil([](const JobLog& l) { return !l.waits.empty(); }));
+  const int looks = fs.volume_looks;
+  // Gone for one more look at least: the first pause has passed.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (fs.volume_looks <= looks && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_GT(fs.volume_looks, looks);
+  EXPECT_EQ(engine.Progress().waiting, engine::Waiting::kForDestination);
+  fs.device_gone = false;
+  ASSERT_TRUE(WaitForEnd());
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_TRUE(log.files.front().complete);
+  ASSERT_EQ(log.waits_ended.size(), 1u);
+  EXPECT_TRUE(log.waits_ended.front().second);
+  EXPECT_EQ(log.pairs.size(), 2u);
+  EXPECT_EQ(log.pairs.back().ResumeOffset, 3 * kMiB);
+  EXPECT_EQ(engine.Progress().waiting, engine::Waiting::kNo);
+  EXPECT_TRUE(SameContents(source, DestPath("f")));
+}
+
+// A wait creates nothing: a destination that is not back (an empty mount point) is waited for
+// until the bound passes, and the file ends not complete with nothing new on the disk.
+TEST_F(DeviceWaitTest, ADestinationThatIsNotBackIsNeverCreated) {
+  const std::string source = MakeSource("f", 6 * kMiB);
+  fs.failing_block = 3;
+  fs.on_block = [this, path = DestPath("f")](std::int64_t n) {
+    if (n == 3) std::remove(path.c_str());
+  };
+  const JobLog log = Run(WaitingJob(source, 1500));
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_FALSE(log.files.front().complete);
+  EXPECT_EQ(log.files.front().error->kind, ErrorKind::kDeviceGone);
+  ASSERT_EQ(log.waits_ended.size(), 1u);
+  EXPECT_FALSE(log.waits_ended.front().second);
+  EXPECT_EQ(FileSize(DestPath("f")), -1) << "the wait created the destination";
+}
+
+// A stop during a wait ends the job at once, not after the pause.
+TEST_F(DeviceWaitTest, AStopDuringAWaitEndsTheJobAtOnce) {
+  const std::string source = MakeSource("f", 6 * kMiB);
+  fs.failing_block = 3;
+  fs.on_block = [this](std::int64_t n) {
+    if (n == 3) fs.device_gone = true;
+  };
+  ASSERT_EQ(Start(WaitingJob(source, 60'000)), engine::StartResult::kStarted);
+  ASSERT_TRUE(recorder.WaitUntil([](const JobLog& l) { return !l.waits.empty(); }));
+  const auto asked = std::chrono::steady_clock::now();
+  engine.RequestStop();
+  ASSERT_TRUE(WaitForEnd());
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - asked);
+  std::printf("the stop ended the wait after %lld ms\n", static_cast<long long>(took.count()));
+  // Well inside the first pause (1 s): the stop woke the wait.
+  EXPECT_LT(took.count(), engine::kFirstWaitPauseMs / 2);
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_EQ(log.files.front().loop_end, CopyLoopEnd::kStopped);
+  EXPECT_FALSE(log.jobs_ended.front().finished);
+  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(IsPrefixOf(DestPath("f"), source));
+}
+
+}  // namespace
+}  // namespace tarnbeck::testing
