@@ -58,7 +58,8 @@ class File {
   // Durability. Sync makes the file's data and its modification time durable on the device.
   // StartWriteBack asks the device to begin writing the bytes [offset, offset + length) and
   // returns at once; WaitWriteBack returns once they are on the device (kUnsupported: the system
-  // cannot say; Sync still can).
+  // cannot say, as for a FUSE file system, whose server may keep them in a cache of its own; Sync
+  // still can).
   virtual Status Sync() = 0;
   virtual Status StartWriteBack(std::int64_t offset, std::int64_t length) = 0;
   virtual Status WaitWriteBack(std::int64_t offset, std::int64_t length) = 0;

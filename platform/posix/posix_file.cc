@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -91,7 +92,20 @@ bool Unsupported(int error_number) {
          error_number == EINVAL;
 }
 
+// FUSE: the kernel hands each write to the file system's server at once and keeps no dirty pages
+// of its own, so sync_file_range has nothing to wait for, while the server's own cache (a FUSE
+// exFAT driver's, say) may still hold the bytes. Only fsync reaches the server.
+constexpr long kFuseMagic = 0x65735546;
+
 }  // namespace
+
+bool PosixFile::WriteBackCanBeWaitedFor() {
+  if (!write_back_waits_) {
+    struct statfs info {};
+    write_back_waits_ = fstatfs(fd_, &info) != 0 || info.f_type != kFuseMagic;
+  }
+  return *write_back_waits_;
+}
 
 Result<FileInfo> PosixFile::Info() {
   struct stat info {};
@@ -125,6 +139,9 @@ Status PosixFile::StartWriteBack(std::int64_t offset, std::int64_t length) {
 Status PosixFile::WaitWriteBack(std::int64_t offset, std::int64_t length) {
   constexpr unsigned kFlags =
       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  if (!WriteBackCanBeWaitedFor()) {
+    return Status::Error(ErrorKind::kUnsupported, "write back cannot be waited for: " + path_);
+  }
   while (sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), kFlags) !=
          0) {
     if (errno == EINTR) continue;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -49,9 +50,13 @@ class PosixFile final : public File {
   void set_transfer(BlockTransfer transfer) { transfer_ = transfer; }
 
  private:
+  // False on a file system whose write-back the kernel cannot wait for (FUSE); asked once.
+  bool WriteBackCanBeWaitedFor();
+
   int fd_;
   std::string path_;
   BlockTransfer transfer_ = BlockTransfer::kCopyFileRange;
+  std::optional<bool> write_back_waits_;
 };
 
 enum class OpenMode {

@@ -2,13 +2,16 @@
 // real tarnbeck-cli, a real sshd on 127.0.0.1 and a folder mounted from it with sshfs -o reconnect.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/cli/cli_harness.h"
+#include "tests/support/fuse_stick.h"
 #include "tests/support/ssh_share.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -65,6 +68,66 @@ TEST_P(LostShareTest, ACutConnectionIsWaitedForAndTheCopyCompletesByItself) {
 INSTANTIATE_TEST_SUITE_P(Share, LostShareTest,
                          ::testing::Values(ShareCase{"DestinationOnTheShare", false},
                                            ShareCase{"SourceOnTheShare", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A stick pulled out at 30% of the copy and plugged in again a while later, at the same folder.
+struct StickCase {
+  const char* name;
+  const char* wait;    // --wait-for-device
+  bool plugged_again;  // the stick comes back while the copy waits
+};
+
+class PulledStickTest : public ::testing::TestWithParam<StickCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(PulledStickTest, TheCopyGoesOnWhenTheStickIsBackOrEndsWithItsPrefix) {
+  const StickCase& c = GetParam();
+  constexpr std::int64_t kSize = std::int64_t{256} << 20;
+  FuseStick stick(dir_.Path("stick.img"), dir_.Path("stick"), 2 * kSize);
+  if (!stick.ready()) GTEST_SKIP() << "no stick here: " << stick.failure();
+  const std::string source = dir_.Path("big");
+  const std::string destination = stick.folder() + "/big";
+  WriteRandomFile(source, kSize, 17);
+
+  const auto cli = StartCli({"--wait-for-device", c.wait, source, stick.folder()});
+  const SizeWatch watch = WaitForSize(*cli, destination, kSize * 3 / 10);
+  ASSERT_GE(watch.size, kSize * 3 / 10) << "the copy ended early: " << cli->Stderr();
+  ASSERT_TRUE(stick.Pull());
+  if (c.plugged_again) {
+    // The stick stays out for a while, as a user's would; the copy must not take the empty mount
+    // point for it meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_FALSE(cli->HasEnded()) << cli->Stderr();
+    EXPECT_EQ(FileSize(destination), -1) << "something was written on the disk under the stick";
+    ASSERT_TRUE(stick.Plug()) << stick.failure();
+    // The stick's own server died with what it had not yet written: the file may be back shorter
+    // than the copy had reached (it is then compared and continued from where it ends).
+    std::printf("back on the stick: %lld of %lld bytes\n",
+                static_cast<long long>(FileSize(destination)), static_cast<long long>(watch.size));
+  }
+  const ExitStatus status = cli->Wait();
+  const std::string err = cli->Stderr();
+  std::printf("tarnbeck-cli said:\n%s", err.c_str());
+  EXPECT_EQ(Occurrences(err, "waiting for the destination to come back"), 1) << err;
+  if (c.plugged_again) {
+    EXPECT_TRUE(status.Exited(0)) << Describe(status) << "\n" << err;
+    EXPECT_TRUE(SameContents(source, destination));
+  } else {
+    EXPECT_TRUE(status.Exited(1)) << Describe(status) << "\n" << err;
+    EXPECT_EQ(Occurrences(err, "no longer waiting: "), 1) << err;
+    EXPECT_EQ(Occurrences(err, "not complete: " + source), 1) << err;
+    EXPECT_EQ(FileSize(destination), -1) << "the wait created a file under the stick";
+    ASSERT_TRUE(stick.Plug()) << stick.failure();
+    EXPECT_GE(FileSize(destination), 0);
+    EXPECT_TRUE(IsPrefixOf(destination, source));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stick, PulledStickTest,
+                         ::testing::Values(StickCase{"PluggedInAgain", "10m", true},
+                                           StickCase{"WaitOfTwoSeconds", "2s", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
