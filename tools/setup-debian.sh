@@ -13,6 +13,9 @@ packages=(
   qt6-base-dev fonts-dejavu-core  # the window (ui/qt) and a font for it, offscreen too
   xvfb xauth libx11-dev  # the desktop tests: the program in a real X server
   desktop-file-utils  # the install test checks the desktop entry
+  librsvg2-bin  # rsvg-convert: the icon's PNG sizes, rendered from its SVG by the build
+  libxtst-dev  # the desktop tests type and click in the window (XTest)
+  appstream man-db  # the install test validates the metadata and reads the manual pages
 )
 
 is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
