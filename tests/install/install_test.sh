@@ -21,7 +21,8 @@ for file in bin/tarnbeck bin/tarnbeck-cli bin/tarnbeck-hand-over \
             share/tarnbeck/lang/English.lng share/tarnbeck/lang/Русский.lng \
             share/applications/tarnbeck.desktop share/metainfo/org.example.tarnbeck.metainfo.xml \
             share/icons/hicolor/scalable/apps/tarnbeck.svg \
-            share/icons/hicolor/48x48/apps/tarnbeck.png share/icons/hicolor/256x256/apps/tarnbeck.png \
+            share/icons/hicolor/48x48/apps/tarnbeck.png \
+            share/icons/hicolor/256x256/apps/tarnbeck.png \
             share/man/man1/tarnbeck.1.gz share/man/man1/tarnbeck-cli.1.gz \
             share/man/man1/tarnbeck-hand-over.1.gz share/bash-completion/completions/tarnbeck-cli \
             share/nemo/actions/tarnbeck.nemo_action share/file-manager/actions/tarnbeck.desktop \
@@ -44,8 +45,9 @@ done
 desktop-file-validate "$prefix/share/applications/tarnbeck.desktop" || status=1
 grep -qx 'Exec=tarnbeck-hand-over %F' "$prefix/share/applications/tarnbeck.desktop" ||
   fail "the desktop entry does not hand its files over to the window"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.example.tarnbeck.metainfo.xml" \
-  >/dev/null || fail "the AppStream metadata are not valid"
+metainfo=$prefix/share/metainfo/org.example.tarnbeck.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null ||
+  fail "the AppStream metadata are not valid"
 for page in tarnbeck tarnbeck-cli tarnbeck-hand-over; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
              "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
