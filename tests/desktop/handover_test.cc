@@ -199,8 +199,10 @@ class HandOverTest : public DesktopTest {
     wait_for([&](const QImage& now) { return DarkPixels(now, whole) < area / 2; });
     ClickInto(x_, window, "Ed_Destination");
     x_.Type(folder);
-    // The typed text is painted a moment later: a letter has some 10 dark pixels.
-    const qt::Rect box = PlaceOf("Ed_Destination");
+    // The typed text is painted a moment later: a letter has some 10 dark pixels inside the
+    // box's frame, where an empty box has only its caret.
+    const qt::Rect place = PlaceOf("Ed_Destination");
+    const qt::Rect box{place.x + 3, place.y + 3, place.width - 6, place.height - 6};
     const int written = 5 * static_cast<int>(folder.size());
     SavePicture(wait_for([&](const QImage& now) { return DarkPixels(now, box) >= written; }),
                 picture);
