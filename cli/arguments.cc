@@ -93,12 +93,16 @@ std::string UsageText() {
          "                        0 ends it at once\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n"
+         "  --                    end of the options: every later argument is a file\n"
+         "                        name, even one that starts with two dashes\n"
          "\n"
          "Ctrl+C (SIGINT) or SIGTERM stops the copy; what was copied is kept, and the next\n"
          "run continues it.\n"
          "\n"
          "Exit status: 0 when every file ended complete, 1 when any did not,\n"
-         "2 on bad usage, 130 when stopped by a signal.\n";
+         "2 on bad usage, 130 when stopped by a signal.\n"
+         "\n"
+         "The manual page says more: man tarnbeck-cli\n";
 }
 
 }  // namespace tarnbeck::cli

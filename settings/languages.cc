@@ -4,6 +4,7 @@
 
 #include "platform/long_path.h"
 #include "settings/ini_document.h"
+#include "settings/install_layout.h"
 #include "settings/text_case.h"
 #include "settings/text_encoding.h"
 
@@ -19,8 +20,7 @@ constexpr std::size_t kMaxValueCharacters = 2047;
 
 std::vector<std::string> LanguageFolders(const platform::FileSystem& fs) {
   const std::string folder = platform::FolderOf(fs.ExecutablePath());
-  const char s = platform::kPathSeparator;
-  return {folder, folder + s + ".." + s + "share" + s + "tarnbeck" + s + "lang"};
+  return {folder, InstalledLanguageFolder(folder)};
 }
 
 std::string FindLanguageFile(const platform::FileSystem& fs,

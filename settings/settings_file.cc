@@ -5,6 +5,7 @@
 
 #include "platform/long_path.h"
 #include "settings/ini_document.h"
+#include "settings/install_layout.h"
 #include "settings/wait_duration.h"
 
 namespace tarnbeck::settings {
@@ -60,6 +61,8 @@ std::string SettingsFilePath(const platform::FileSystem& fs) {
   const std::string config = fs.UserConfigFolder();
   const std::string in_config = config + separator + "tarnbeck" + separator + "tarnbeck.ini";
   const std::string exe = fs.ExecutablePath();
+  // An installed program never writes into its prefix, whoever runs it (root included).
+  if (RunsInstalled(fs, exe)) return config.empty() ? std::string() : in_config;
   const std::size_t last = exe.rfind(separator);
   if (last == std::string::npos || last == 0) return in_config;  // the executable cannot be named
   const std::string folder = exe.substr(0, last);

@@ -35,9 +35,11 @@ struct SettingsValues {
   std::int64_t WaitForDeviceMs = engine::kDefaultDeviceWaitMs;
 };
 
-// Where the settings file is: beside the executable, named like it with ".ini" in place of its
-// extension, when that folder is writable or the file already exists there; otherwise
-// tarnbeck/tarnbeck.ini in the user's configuration folder.
+// Where the settings file is. A portable copy keeps it beside the executable, named like it with
+// ".ini" in place of its extension, when that folder is writable or the file already exists
+// there; otherwise, and always for an installed program (settings/install_layout.h), it is
+// tarnbeck/tarnbeck.ini in the user's configuration folder. Empty for an installed program when
+// no configuration folder is known: then nothing is read or written.
 std::string SettingsFilePath(const platform::FileSystem& fs);
 
 // Where the copy engine keeps its records of destinations whose file system keeps none with the

@@ -15,6 +15,11 @@ packages=(
   desktop-file-utils  # the install test checks the desktop entry
   openssh-server openssh-client sshfs  # the lost-device tests: a real share that drops
   exfat-fuse exfatprogs  # the lost-device tests: an exFAT stick pulled and plugged again
+  librsvg2-bin  # rsvg-convert: the icon's PNG sizes, rendered from its SVG by the build
+  libxtst-dev  # the desktop tests type and click in the window (XTest)
+  appstream man-db  # the install test validates the metadata and reads the manual pages
+  lintian dpkg-dev  # tools/package.sh: the package's check; dpkg-shlibdeps, dpkg-buildflags
+  bash-completion  # the package test completes tarnbeck-cli as an installed bash does
 )
 
 is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

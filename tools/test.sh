@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Tarnbeck three times and runs every test:
-#   build-test/  warnings as errors, all tests
+#   build-package/  the Debian package (tools/package.sh), for the test that installs it
+#   build-test/  warnings as errors, all tests, the package's among them
 #   build-asan/  AddressSanitizer + UBSan, all tests but the long end-to-end runs and the window
 #   build-tsan/  ThreadSanitizer, the same
 #   build-fuzz/  clang, libFuzzer: each fuzz target runs for a bounded time (TARNBECK_FUZZ_SECONDS, 60)
@@ -12,13 +13,14 @@ jobs=$(nproc)
 
 configure_and_test() {
   local dir=$1 sanitize=$2 exclude=$3
+  shift 3  # the rest: more options for cmake
   echo "=== $dir (sanitize: ${sanitize:-none}) ==="
   # The window is built and tested once, without sanitizers: Qt's own libraries are not built
   # with them, and would only bring reports that are not ours.
   local window=ON
   [ -n "$sanitize" ] && window=OFF
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNBECK_WERROR=ON \
-    -DTARNBECK_SANITIZE="$sanitize" -DTARNBECK_WINDOW="$window"
+    -DTARNBECK_SANITIZE="$sanitize" -DTARNBECK_WINDOW="$window" "$@"
   cmake --build "$dir" -j "$jobs"
   local args=(--test-dir "$dir" --output-on-failure -j "$jobs")
   [ -n "$exclude" ] && args+=(-LE "$exclude")
@@ -29,7 +31,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-configure_and_test build-test "" ""
+tools/package.sh
+configure_and_test build-test "" "" -DTARNBECK_DEB="$(echo "$PWD"/build-package/tarnbeck_*.deb)"
 configure_and_test build-asan address long
 configure_and_test build-tsan thread long
 

@@ -1,13 +1,14 @@
 // The desktop program as a user starts it: the real `tarnbeck` executable in a real X server
 // (Xvfb), its window found, pictured and closed the way a window manager does it, copying real
-// files. Each test runs its own copy of the program from a fresh folder, so that the settings file
-// beside it is the test's own.
+// files. Each test runs its own copy of the program from a fresh folder (desktop_fixture.h).
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -18,10 +19,8 @@
 #include <vector>
 
 #include "settings/ini_document.h"
-#include "tests/desktop/x_client.h"
-#include "tests/support/child_process.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
@@ -30,66 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-constexpr milliseconds kWindowTimeout = seconds(30);
-
-class DesktopTest : public ::testing::Test {
- protected:
-  DesktopTest() {
-    const fs::path built(TARNBECK_PROGRAM);
-    fs::create_directory(program_folder_);
-    fs::copy_file(built, program_folder_ / "tarnbeck");
-    for (const auto& entry : fs::directory_iterator(built.parent_path())) {
-      if (entry.path().extension() == ".lng") {
-        fs::copy_file(entry.path(), program_folder_ / entry.path().filename());
-      }
-    }
-  }
-
-  std::string SettingsPath() const { return (program_folder_ / "tarnbeck.ini").string(); }
-  void WriteSettings(const std::string& text) const { WriteFile(SettingsPath(), text); }
-  settings::IniDocument ReadSettings() const {
-    return settings::IniDocument::Parse(ReadFile(SettingsPath()));
-  }
-
-  std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), (program_folder_ / "tarnbeck").string());
-    return std::make_unique<ChildProcess>(arguments);
-  }
-  // The same, started in `folder` (its current directory).
-  std::unique_ptr<ChildProcess> StartIn(const std::string& folder,
-                                        std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), (program_folder_ / "tarnbeck").string());
-    return std::make_unique<ChildProcess>(arguments, WorkingDirectory{folder});
-  }
-
-  // Waits for the program to end by itself; a program still running after `timeout` fails the
-  // test and is killed.
-  static std::optional<ExitStatus> WaitForEnd(ChildProcess& program, seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!program.HasEnded()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the program did not end within " << timeout.count() << " s; stderr:\n"
-                      << program.Stderr();
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return program.Wait();
-  }
-
-  TempDir dir_;
-  const fs::path program_folder_ = fs::path(dir_.path()) / "program";
-  XClient x_;
-};
-
-// Keeps `picture` as TARNBECK_SCREENSHOTS/`name`.png and returns that path.
-std::string SavePicture(const QImage& picture, const std::string& name) {
-  fs::create_directories(TARNBECK_SCREENSHOTS);
-  const std::string path = std::string(TARNBECK_SCREENSHOTS) + "/" + name + ".png";
-  EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
-  return path;
-}
 
 bool Near(QRgb pixel, QColor wanted) {
   return std::abs(qRed(pixel) - wanted.red()) < 64 &&
@@ -350,6 +289,67 @@ TEST_F(DesktopTest, AStartThatCannotCompleteEndsTheProgramWithStatus1) {
       EXPECT_EQ(ReadFile(from + "/" + name), "decoy " + name);
     }
   }
+}
+
+// The window carries the program's icon in every size the theme has, each the picture rendered
+// from its SVG. The 48 and 256 pixel ones are kept side by side, on a light and a dark ground,
+// for a person to look at.
+TEST_F(DesktopTest, TheWindowCarriesTheProgramsIcon) {
+  const auto program = Start({});
+  const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+  ASSERT_NE(window, 0u) << program->Stderr();
+  const std::vector<QImage> icons = x_.IconsOf(window);
+  x_.RequestClose(window);
+
+  const auto icon_of_size = [&icons](int size) {
+    for (const QImage& icon : icons) {
+      if (icon.width() == size && icon.height() == size) return icon;
+    }
+    return QImage();
+  };
+  // Compared premultiplied: the window's copy went through Qt's premultiplied pixmaps.
+  const auto premultiplied = [](const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const QImage shown = icon_of_size(size);
+    ASSERT_FALSE(shown.isNull()) << "no icon of " << size << " pixels";
+    const QString rendered =
+        QString::asprintf("%s/%dx%d/tarnbeck.png", TARNBECK_ICON_DIR, size, size);
+    const QImage expected = premultiplied(QImage(rendered));
+    const QImage actual = premultiplied(shown);
+    ASSERT_EQ(expected.size(), actual.size()) << rendered.toStdString();
+    int worst = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const QRgb a = expected.pixel(x, y);
+        const QRgb b = actual.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      }
+    }
+    EXPECT_LE(worst, 1) << "the window's icon is not the one rendered from the SVG";
+  }
+
+  constexpr int kMargin = 16;
+  QImage picture(2 * (kMargin + 48 + kMargin + 256) + kMargin, 256 + 2 * kMargin,
+                 QImage::Format_RGB32);
+  picture.fill(QColor(236, 236, 236));
+  QPainter painter(&picture);
+  painter.fillRect(picture.width() / 2, 0, picture.width() / 2 + 1, picture.height(),
+                   QColor(48, 48, 48));
+  for (const int half : {0, 1}) {
+    const int left = half * (picture.width() / 2);
+    painter.drawImage(left + kMargin, kMargin + (256 - 48) / 2, icon_of_size(48));
+    painter.drawImage(left + 2 * kMargin + 48, kMargin, icon_of_size(256));
+  }
+  painter.end();
+  SavePicture(picture, "icon-48-256");
+
+  const auto status = WaitForEnd(*program, seconds(30));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->Exited(0)) << Describe(*status);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "tests/desktop/x_client.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <thread>
@@ -10,9 +14,11 @@
 namespace tarnbeck::testing {
 namespace {
 
-// A property of `window` as a list of items of `type` (format 8 or 32), empty when it has none.
+// A property of `window` as a list of items of `type` (format 8 or 32), at most `length` 32-bit
+// units of it, empty when it has none.
 template <typename Item>
-std::basic_string<Item> Property(Display* display, Window window, const char* name, Atom type) {
+std::basic_string<Item> Property(Display* display, Window window, const char* name, Atom type,
+                                 long length = 1 << 16) {
   const Atom property = XInternAtom(display, name, False);
   Atom actual_type = None;
   int actual_format = 0;
@@ -20,7 +26,7 @@ std::basic_string<Item> Property(Display* display, Window window, const char* na
   unsigned long after = 0;
   unsigned char* data = nullptr;
   std::basic_string<Item> items;
-  if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actual_type,
+  if (XGetWindowProperty(display, window, property, 0, length, False, type, &actual_type,
                          &actual_format, &count, &after, &data) == Success &&
       data != nullptr) {
     if (actual_type == type) {
@@ -46,6 +52,15 @@ XClient::XClient() : display_(XOpenDisplay(nullptr)) {
 XClient::~XClient() { XCloseDisplay(display_); }
 
 XClient::XWindow XClient::WaitForWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
+  return WaitForWindow([pid](pid_t owner) { return owner == pid; }, timeout);
+}
+
+XClient::XWindow XClient::WaitForWindowOfGroup(pid_t group, std::chrono::milliseconds timeout) {
+  return WaitForWindow([group](pid_t owner) { return getpgid(owner) == group; }, timeout);
+}
+
+XClient::XWindow XClient::WaitForWindow(const std::function<bool(pid_t)>& wanted,
+                                        std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     Window root = 0;
@@ -61,7 +76,7 @@ XClient::XWindow XClient::WaitForWindowOf(pid_t pid, std::chrono::milliseconds t
           continue;
         }
         const auto pids = Property<long>(display_, children[i], "_NET_WM_PID", XA_CARDINAL);
-        if (!pids.empty() && pids[0] == pid) found = children[i];
+        if (!pids.empty() && wanted(static_cast<pid_t>(pids[0]))) found = children[i];
       }
       if (children != nullptr) XFree(children);
     }
@@ -101,6 +116,57 @@ QImage XClient::Grab(XWindow window) {
   }
   XDestroyImage(shot);
   return image;
+}
+
+std::vector<QImage> XClient::IconsOf(XWindow window) {
+  // Width, height and then width * height ARGB pixels, for each size in turn.
+  const auto data = Property<long>(display_, window, "_NET_WM_ICON", XA_CARDINAL, 1 << 20);
+  std::vector<QImage> icons;
+  std::size_t at = 0;
+  while (at + 2 <= data.size()) {
+    const int width = static_cast<int>(data[at]);
+    const int height = static_cast<int>(data[at + 1]);
+    at += 2;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (width <= 0 || height <= 0 || at + pixels > data.size()) break;
+    QImage icon(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        icon.setPixel(x, y, static_cast<QRgb>(data[at++] & 0xFFFFFFFF));
+      }
+    }
+    icons.push_back(icon);
+  }
+  return icons;
+}
+
+void XClient::ClickAt(XWindow window, int x, int y) {
+  int root_x = 0;
+  int root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y,
+                        &child);
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::Type(const std::string& text) {
+  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  for (const char c : text) {
+    // Printable ASCII characters are their own key symbols.
+    const auto symbol = static_cast<KeySym>(static_cast<unsigned char>(c));
+    const KeyCode key = XKeysymToKeycode(display_, symbol);
+    if (key == 0) throw std::runtime_error(std::string("no key types '") + c + "'");
+    const bool shifted = XkbKeycodeToKeysym(display_, key, 0, 0) != symbol;
+    if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+  }
+  XSync(display_, False);
 }
 
 void XClient::RequestClose(XWindow window) {

@@ -445,6 +445,29 @@ TEST_F(SettingsFileTest, BesideAProgramInAReadOnlyFolderOnlyAnExistingFileIsUsed
   });
 }
 
+// An installed program (<prefix>/bin beside <prefix>/share/tarnbeck/lang) keeps its file in the
+// configuration folder, even where it could write beside itself (these tests may run as root) and
+// even when a file lies there already; a copy in a folder of its own keeps it beside itself.
+TEST_F(SettingsFileTest, AnInstalledProgramKeepsItsFileInTheConfigurationFolder) {
+  const std::string usr = dir.Path("usr");
+  std::filesystem::create_directories(usr + "/bin");
+  std::filesystem::create_directories(usr + "/share/tarnbeck/lang");
+  WriteFile(usr + "/bin/tarnbeck.ini", "");
+  const std::string opt = dir.Path("opt");  // a prefix without language files: not an install
+  std::filesystem::create_directories(opt + "/bin");
+  const std::string portable = dir.Path("Tarnbeck");
+  std::filesystem::create_directories(portable + "/share/tarnbeck/lang");
+  const std::string config = dir.Path("config");
+  const std::string in_config = config + "/tarnbeck/tarnbeck.ini";
+  ExpectSettingsPaths({
+      {usr + "/bin/tarnbeck", config, in_config},
+      {usr + "/bin/tarnbeck-cli", config, in_config},
+      {usr + "/bin/tarnbeck", "", ""},  // no configuration folder: no settings file at all
+      {opt + "/bin/tarnbeck", config, opt + "/bin/tarnbeck.ini"},
+      {portable + "/tarnbeck", config, portable + "/tarnbeck.ini"},
+  });
+}
+
 TEST(DriveFixUpTest, OnlyADriveLetterAndAColonWithoutSeparatorGetOne) {
   struct Case {
     std::string in;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -53,12 +54,30 @@ std::string Describe(const ExitStatus& status) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) : ChildProcess(argv, nullptr) {}
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    const bool replaced = std::ranges::any_of(
+        overrides, [&name](const std::string& o) { return o.starts_with(name); });
+    if (!replaced) environment.push_back(text);
+  }
+  environment.insert(environment.end(), overrides.begin(), overrides.end());
+  return environment;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment)
     : ChildProcess(argv, &environment) {}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const WorkingDirectory& folder)
     : ChildProcess(argv, nullptr, &folder) {}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment,
+                           const WorkingDirectory& folder)
+    : ChildProcess(argv, &environment, &folder) {}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>* environment,

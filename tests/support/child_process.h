@@ -21,6 +21,10 @@ struct ExitStatus {
 // "exit 1" or "signal 9 (Killed)", for failure messages.
 std::string Describe(const ExitStatus& status);
 
+// This process's environment with `overrides` ("NAME=value" entries) in place of the variables of
+// their names, and added where it has none.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
+
 // The folder a child starts in (its current directory).
 struct WorkingDirectory {
   std::string path;
@@ -39,6 +43,9 @@ class ChildProcess {
   // The same with this process's environment, started in `folder`; argv[0] (when it has no '/')
   // is still looked up in PATH.
   ChildProcess(const std::vector<std::string>& argv, const WorkingDirectory& folder);
+  // With exactly `environment` and started in `folder`.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               const WorkingDirectory& folder);
   // Kills the child's process group and reaps the child when it is still running.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -24,6 +24,7 @@
 #include "ui/handlers.h"
 #include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
+#include "ui/qt/app_icon.h"
 #include "ui/qt/close_on_end_request.h"
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   int qt_argc = 1;
   std::array<char*, 2> qt_argv{argv[0], nullptr};
   QApplication application(qt_argc, qt_argv.data());
+  // The desktop entry (tarnbeck.desktop) names the program to the desktop; the icon is its own.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarnbeck"));
+  QApplication::setWindowIcon(qt::ApplicationIcon());
   // Before any thread: the player sets alsa-lib's process-wide error handler.
   const std::unique_ptr<platform::SoundPlayer> sound = platform::MakeSystemSoundPlayer();
   const platform::FileSystem& fs = platform::SystemFileSystem();
