@@ -2,6 +2,7 @@
 // language in force. CR separates their lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,18 @@ std::string ShownName(std::string_view name);
 
 // Why a file was not copied, for its outcome: "Files " source CR "and " destination CR
 // "completely coincide", and so on; empty for OutcomeCopy. The names as ShownName shows them.
+// An open error is followed by a line with its cause (CauseText of `cause`) when one is given.
 std::string OutcomeMessage(const Texts& texts, engine::Outcome outcome, const std::string& source,
-                           const std::string& destination);
+                           const std::string& destination,
+                           std::optional<platform::ErrorKind> cause = std::nullopt);
+
+// The same for an ended file: its outcome, names and, for an open error, the system's cause.
+std::string OutcomeMessage(const Texts& texts, const engine::FileResult& result);
+
+// The cause of a failure as one line: "No such file or folder", "It is a folder", "Permission
+// denied", "The file is locked by another program", "The name is too long", "The device or
+// network share is no longer there", and so on; empty for a kind that has none.
+std::string CauseText(const Texts& texts, platform::ErrorKind kind);
 
 // The one box of the files of a job that were not copied after the first one, which had a box
 // of its own: "More files not copied: " count, then the first `messages` (the boxes they would

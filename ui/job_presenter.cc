@@ -108,8 +108,7 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     if (file.outcome == Outcome::OutcomeNoSpace) {
       ShowNoSpaceOnce(MessageKind::kOwnedOk);
     } else if (file.outcome != Outcome::OutcomeCopy) {
-      Report(MessageKind::kOwnedOk,
-             settings::OutcomeMessage(app_.texts, file.outcome, file.source, file.destination));
+      Report(MessageKind::kOwnedOk, settings::OutcomeMessage(app_.texts, file));
     } else if (file.loop_end == engine::CopyLoopEnd::kDestinationChanged) {
       Report(MessageKind::kOwnedOk, settings::FailedCopyMessage(app_.texts, file));
     } else if (!settings::FailedCopyMessage(app_.texts, file).empty()) {

@@ -72,7 +72,7 @@ void ApplyLanguage(AppContext& app, std::string_view name, bool job_active) {
   }
   app.form.BtStrt.SetText(app.texts.Get(job_active ? settings::LanguageText::BtStrt_Stop
                                                    : settings::LanguageText::BtStrt_Start));
-  settings::UseMessagesOf(app.texts, name);
+  settings::UseMessagesOf(app.texts, name, settings::ReadLanguageMessages(app.fs, path));
 }
 
 void LanguageChanged(AppContext& app, const JobPresenter& job) {

@@ -357,10 +357,10 @@ class WindowTest : public QObject {
     QVERIFY(p.TypeJob(source, p.dir.Path("not yet")));
     QTest::mouseClick(p.Find<QPushButton>("BtStrt"), Qt::LeftButton);
     QTRY_VERIFY(!p.dialogs.Messages().empty());
-    const std::string asked = p.dialogs.Messages().front().text;
-    const std::string english(
-        settings::kEnglishMessages[static_cast<std::size_t>(settings::Message::Msg_DestDir)]);
-    QVERIFY2(asked.starts_with(english), asked.c_str());
+    // In the plain English of the program's English file.
+    QCOMPARE(QString::fromStdString(p.dialogs.Messages().front().text),
+             QString::fromStdString("Destination folder\r" + p.dir.Path("not yet") +
+                                    "\rdoes not exist. Create it?"));
   }
 
   void arrowKeysMoveTheFocusToANeighbour_data() {
@@ -535,7 +535,7 @@ class WindowTest : public QObject {
     QCOMPARE(boxes.size(), std::size_t{2});
     QVERIFY(boxes[0].job_active);
     QCOMPARE(boxes[0].text, QString::fromStdString("Ошибка открытия исходного файла\n" + folder +
-                                                   "/missing-0.bin"));
+                                                   "/missing-0.bin\nНет такого файла или папки"));
     QVERIFY2(!boxes[1].job_active, "the job waited for a second answer");
     QVERIFY2(boxes[1].text.startsWith(QStringLiteral("Ещё не скопировано файлов: 199\n\n")),
              qPrintable(boxes[1].text));

@@ -141,7 +141,8 @@ TEST_F(JobPresenterTest, AJobOfSeveralFilesGoesOnPastAFileThatCannotBeCopied) {
   EXPECT_TRUE(SameContents(one, Dest("one.bin")));
   EXPECT_TRUE(SameContents(three, Dest("three.bin")));
   ASSERT_EQ(dialogs.MessageTexts(),
-            std::vector<std::string>{"The open error of a source file\r" + from + "/missing.bin"});
+            std::vector<std::string>{"The open error of a source file\r" + from +
+                                     "/missing.bin\rNo such file or folder"});
   EXPECT_EQ(dialogs.Messages().front().kind, model::MessageKind::kOwnedOk);
   EXPECT_EQ(captions.captions(),
             (std::vector<std::string>{"Tarnbeck - " + one, "Tarnbeck",
@@ -154,9 +155,9 @@ TEST_F(JobPresenterTest, AJobOfSeveralFilesGoesOnPastAFileThatCannotBeCopied) {
   EXPECT_EQ(sound.plays(), 0) << "no sound file named";
 }
 
-// The box of a missing source.
+// The box of a missing source: the message, the name and the cause.
 std::string OpenErrorMessage(const std::string& source) {
-  return "The open error of a source file\r" + source;
+  return "The open error of a source file\r" + source + "\rNo such file or folder";
 }
 
 // The job's first file that is not copied has its box at once, as ever; the job's later ones are

@@ -227,7 +227,13 @@ TEST_F(SettingsApplyTest, EnglishCaptionsAndMessagesFromTheProgramsFile) {
   EXPECT_EQ(texts.Get(LanguageText::BtStrt_Stop), "Stop");
   EXPECT_EQ(texts.Get(LanguageText::F_SuccessSession), "Copy complete");
   EXPECT_EQ(texts.Get(LanguageText::F_AbortSession), "Copy not complete");
-  EXPECT_EQ(texts.Get(Message::Msg_NoSpace), "Not free space on destination disk");
+  // The file's message section puts plain English in place of the built-in table's texts; the
+  // messages it does not name keep the table's.
+  EXPECT_EQ(texts.Get(Message::Msg_NoSpace), "Not enough free space on the destination disk");
+  EXPECT_EQ(texts.Get(Message::Msg_NotCoincide), "have different contents");
+  EXPECT_EQ(texts.Get(Message::Msg_Files), "Files ");
+  EXPECT_EQ(texts.Get(Message::Msg_IsLess), "is smaller than ");
+  EXPECT_EQ(texts.Get(Message::Msg_CauseLocked), "The file is locked by another program");
 
   ApplyLanguage(app, "Русский", false);
   EXPECT_EQ(form.F_Source.Text(), "Откуда:");
@@ -334,12 +340,13 @@ TEST_F(SettingsApplyTest, ASwitchDuringAJobTakesEffectAtOnce) {
 
 TEST_F(SettingsApplyTest, AThreadReadingTextsWhileTheLanguageChangesGetsWholeTexts) {
   InstallLanguageFiles();
+  ApplyLanguage(app, "English", false);  // the texts the reader meets first
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::thread reader([&] {
     while (!done) {
       const std::string text = texts.Get(Message::Msg_DirCreateError);
-      if (text != "Cannot create directory" && text != "Не могу создать папку") ++torn;
+      if (text != "Cannot create the folder" && text != "Не могу создать папку") ++torn;
       const std::string stop = texts.Get(LanguageText::BtStrt_Stop);
       if (stop != "Stop" && stop != "Стоп") ++torn;
     }
