@@ -108,6 +108,24 @@ std::string FailedCopyMessage(const Texts& t, const engine::FileResult& result) 
   return disk_full ? t.Get(Message::Msg_NoSpace) : std::string();
 }
 
+std::string SoundMessage(const Texts& t, const std::string& path, platform::SoundFault fault) {
+  std::string why;
+  switch (fault) {
+    case platform::SoundFault::kNone:
+      return {};
+    case platform::SoundFault::kNoFile:
+      why = t.Get(Message::Msg_CauseNotFound);
+      break;
+    case platform::SoundFault::kNotASound:
+      why = t.Get(Message::Msg_SoundNotASound);
+      break;
+    case platform::SoundFault::kNoDevice:
+      why = t.Get(Message::Msg_SoundNoDevice);
+      break;
+  }
+  return t.Get(Message::Msg_SoundNotPlayed) + kCRText + ShownName(path) + kCRText + why;
+}
+
 std::string CreateFolderQuestion(const Texts& t, const std::string& folder) {
   return t.Get(Message::Msg_DestDir) + kCRText + folder + kCRText +
          t.Get(Message::Msg_DestNotExist);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/job_events.h"
+#include "platform/sound_player.h"
 #include "settings/texts.h"
 
 namespace tarnbeck::settings {
@@ -42,6 +43,10 @@ std::string MoreNotCopiedMessage(const Texts& texts, std::size_t count,
 // (Msg_DestinationChanged, the destination's name on its own line). Empty for any other failure:
 // the file's status tells it.
 std::string FailedCopyMessage(const Texts& texts, const engine::FileResult& result);
+
+// Why the sound `path` is not played: "The sound cannot be played" CR path CR the fault ("No such
+// file or folder", "The file is not a sound that can be played", "There is no sound device").
+std::string SoundMessage(const Texts& texts, const std::string& path, platform::SoundFault fault);
 
 // "Destination directory" CR folder CR "not exist. Create it?"
 std::string CreateFolderQuestion(const Texts& texts, const std::string& folder);

@@ -7,6 +7,7 @@
 #include "engine/display_format.h"
 #include "engine/source_list.h"
 #include "settings/messages.h"
+#include "ui/settings_apply.h"
 
 namespace tarnbeck::ui {
 namespace {
@@ -55,7 +56,15 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     more_not_copied_ = 0;
     more_messages_.clear();
     figures_seen_ = 0;
-    app_.form.PB_Job.SetMaximum(begin.JobTotalBytes);
+    model::MainForm& form = app_.form;
+    form.PB_Job.SetMaximum(begin.JobTotalBytes);
+    // No figure of an earlier job stands beside this one's: a job that ends within its first
+    // second, or fails, shows only what it measured itself.
+    for (model::Label* label :
+         {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed, &form.V_AverSpeed,
+          &form.V_IsCopied, &form.V_TotalSize, &form.V_FilePercent, &form.V_JobPercent}) {
+      label->SetText("");
+    }
   }
 
   void FileBegun(const engine::FileBegin& begin) override {
@@ -176,7 +185,11 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     form.PB_Job.SetVisible(false);
     form.V_FilePercent.SetText("");
 
-    if (whole && file->outcome == Outcome::OutcomeCopy) {
+    // A destination found already complete is as complete as one copied now.
+    const bool copied_or_found =
+        file != nullptr &&
+        (file->outcome == Outcome::OutcomeCopy || file->outcome == Outcome::OutcomeAlreadyComplete);
+    if (whole && copied_or_found) {
       if (job_end) {
         form.Pn_File.SetText(app_.texts.Get(LanguageText::F_SuccessSession));
         form.Pn_File.SetBackground(model::kGreen);
@@ -303,8 +316,21 @@ void JobPresenter::StartStopClick() {
   }
 }
 
+void JobPresenter::StartIfIdle() {
+  {
+    std::lock_guard lock(mu_);
+    if (state_ != State::kIdle) return;
+  }
+  if (app_.form.BtStrt.Enabled()) StartStopClick();
+}
+
 void JobPresenter::Start() {
   model::MainForm& form = app_.form;
+  if (form.Ed_Destination.Text().empty()) {
+    // No folder is named: nothing to create, nothing to start.
+    form.ShowMessage(MessageKind::kOwnedOk, app_.texts.Get(Message::Msg_NoDestination));
+    return;
+  }
   const SourceList::Value list = app_.sources.Get();
   engine::JobDescription job{
       .sources = list.count == 1 ? std::vector<std::string>{form.Ed_Source.Text()}
@@ -324,7 +350,11 @@ void JobPresenter::Start() {
                                                         .prompts = *events_,
                                                         .observer = *events_,
                                                         .record_folder = app_.record_folder});
-  if (started == engine::StartResult::kStarted) return;
+  if (started == engine::StartResult::kStarted) {
+    // Kept from its start: a crash or a kill does not lose it.
+    if (form.CB_SaveSession.Ticked()) SaveSettings(app_);
+    return;
+  }
   {
     std::lock_guard lock(mu_);
     state_ = State::kIdle;

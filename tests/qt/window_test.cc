@@ -120,7 +120,8 @@ struct Program {
                      .clock = platform::SystemClock(),
                      .sound = sound,
                      .settings_path = dir.Path("tarnbeck.ini"),
-                     .language_folders = {TARNBECK_LANG_DIR}};
+                     .language_folders = {TARNBECK_LANG_DIR},
+                     .locale_language = "ru"};
   // Destroyed (a job still running stopped) before everything its job uses.
   ui::JobPresenter job{app};
   std::vector<std::string> opened_urls;
@@ -289,6 +290,39 @@ class WindowTest : public QObject {
     QVERIFY(testing::SameContents(source, destination));
     QCOMPARE(p.closes, 0);
     QVERIFY(p.dialogs.Messages().empty());
+  }
+
+  // A grey Start says why, on its tooltip and (once the box names something) on the status strip;
+  // Enter in a box starts the copy once Start is on.
+  void startSaysWhyItIsGreyAndEnterStartsTheCopy() {
+    Program& p = *program_;
+    auto* start = p.Find<QPushButton>("BtStrt");
+    auto* strip = p.Find<QLabel>("Pn_File");
+    QTRY_COMPARE(start->toolTip(), AsToolTip(QStringLiteral("Выберите файлы для копирования")));
+    QCOMPARE(strip->text(), QString());
+
+    auto* source_box = p.Find<QLineEdit>("Ed_Source");
+    QTest::keyClicks(source_box, QString::fromStdString(p.dir.path()));
+    QTRY_COMPARE(strip->text(), QStringLiteral("Источник — папка: выберите файлы в ней"));
+    QCOMPARE(start->toolTip(), AsToolTip(strip->text()));
+    QVERIFY(!start->isEnabled());
+    QTest::keyClick(source_box, Qt::Key_Return);  // Start is off: nothing
+    QVERIFY(!p.job.JobActive());
+
+    const std::string source = p.dir.Path("a.bin");
+    testing::WriteRandomFile(source, 100'000);
+    source_box->clear();
+    QTest::keyClicks(source_box, QString::fromStdString(source));
+    QTRY_VERIFY(start->isEnabled());
+    QTRY_COMPARE(start->toolTip(), QString());
+    QCOMPARE(strip->text(), QString());
+    const std::string folder = p.dir.Path("out");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    auto* destination_box = p.Find<QLineEdit>("Ed_Destination");
+    QTest::keyClicks(destination_box, QString::fromStdString(folder));
+    QTest::keyClick(destination_box, Qt::Key_Return);
+    QTRY_VERIFY(testing::SameContents(source, folder + "/a.bin"));
+    QTRY_VERIFY(!p.job.JobActive());
   }
 
   void stopMidCopyKeepsAPrefixAndASecondStartFinishes() {

@@ -56,6 +56,18 @@ std::array<model::CheckBox*, 4> OptionBoxes(model::MainForm& form) {
 
 class SettingsApplyTest : public UiTest {};
 
+// A job of one file of 8 MiB into the folder `to`, named in the boxes.
+class SavedJobTest : public UiTest {
+ protected:
+  void NameAJob() {
+    app.sources.Set(source, 1);
+    form.Ed_Source.SetText(source);
+    form.Ed_Destination.SetText(to);
+  }
+  std::string to = MakeFolder("to");
+  std::string source = MakeFile("a.bin", 8 << 20);
+};
+
 TEST_F(SettingsApplyTest, AFirstCloseWritesEveryKeyWithTheBuiltInValues) {
   LoadSettings(app);  // no file: nothing changes
   SaveSettings(app);
@@ -189,15 +201,39 @@ TEST_F(SettingsApplyTest, AFileThatCannotBeWrittenKeepsWhatItHeldAndNothingIsSho
   EXPECT_TRUE(dialogs.Messages().empty());
 }
 
-TEST_F(SettingsApplyTest, ACloseDuringACopyStopsTheJobAndSavesItOnceItHasEnded) {
-  const std::string to = MakeFolder("to");
-  const std::string source = MakeFile("a.bin", 8 << 20);
-  app.sources.Set(source, 1);
-  form.Ed_Source.SetText(source);
-  form.Ed_Destination.SetText(to);
+// With CB_SaveSession ticked the job is written as it starts, so that a crash keeps it; unticked,
+// nothing is written before the close.
+TEST_F(SavedJobTest, AStartingJobIsSavedWhenAskedSoThatACrashKeepsIt) {
+  NameAJob();
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save);
+    std::filesystem::remove(app.settings_path);
+    form.CB_SaveSession.SetTicked(save);
+    gate.Reset();
+    HoldTheCopyAtItsFirstBlock();
+    job.StartStopClick();
+    ASSERT_TRUE(gate.WaitForArrival()) << "the copy did not begin";
+    if (save) {
+      const auto doc = SavedSettings(app.settings_path);
+      EXPECT_EQ(doc.Get("Files", "Source"), source);
+      EXPECT_EQ(doc.Get("Files", "Destination"), to);
+      EXPECT_EQ(doc.Get("Options", "SaveNotComplete"), "1");
+    } else {
+      EXPECT_EQ(FileSize(app.settings_path), -1) << "written while the job runs";
+    }
+    job.StartStopClick();  // Stop
+    gate.Release();
+    WaitForJobEnd();
+    files.before_block = nullptr;
+  }
+}
+
+TEST_F(SavedJobTest, ACloseDuringACopyStopsTheJobAndSavesItOnceItHasEnded) {
+  NameAJob();
   HoldTheCopyAtItsFirstBlock();
   job.StartStopClick();
   ASSERT_TRUE(gate.WaitForArrival()) << "the copy did not begin";
+  std::filesystem::remove(app.settings_path);  // as the start wrote it (the test above)
 
   EXPECT_FALSE(ui::CloseMainWindow(ui)) << "the window closes while the job runs";
   EXPECT_EQ(FileSize(app.settings_path), -1) << "written while the job runs";

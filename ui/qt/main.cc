@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
                      .decimal_separator = platform::DecimalSeparator(),
                      .settings_path = settings::SettingsFilePath(fs),
                      .language_folders = settings::LanguageFolders(fs),
-                     .record_folder = settings::RecordFolder(fs)};
+                     .record_folder = settings::RecordFolder(fs),
+                     .locale_language = platform::UserLanguageCode()};
   // After everything its job uses, so that it is destroyed (the job stopped) first.
   ui::JobPresenter job(app);
   ui::UiContext ui{.app = app,

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/dialog_service.h"
@@ -83,6 +84,11 @@ bool UsesArrow(const QWidget* widget, ArrowKey arrow) {
 }
 
 }  // namespace
+
+QString AsToolTip(const QString& hint) {
+  if (hint.isEmpty()) return {};
+  return Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal);
+}
 
 MainWindow::MainWindow(model::MainForm& form)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -159,6 +165,9 @@ void MainWindow::Connect(std::size_t index) {
       edit->installEventFilter(this);
       connect(edit, &QLineEdit::textEdited, this,
               [this, index, edit](const QString& text) { TextEdited(index, edit, text); });
+      connect(edit, &QLineEdit::returnPressed, this, [this, &control] {
+        RunOrHold([&control] { static_cast<model::EditBox&>(control).Enter(); });
+      });
       break;
     }
     case model::ControlKind::kLabel:
@@ -337,6 +346,8 @@ void MainWindow::RefreshControl(std::size_t index) {
   QWidget* widget = widgets_[index];
   if (widget->isEnabled() != control.Enabled()) widget->setEnabled(control.Enabled());
   if (widget->isHidden() == control.Visible()) widget->setVisible(control.Visible());
+  const QString hint = AsToolTip(Utf8(control.Hint()));
+  if (widget->toolTip() != hint) widget->setToolTip(hint);
   const QString text = Utf8(control.Text());
 
   switch (control.spec().kind) {

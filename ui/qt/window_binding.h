@@ -24,6 +24,9 @@ namespace tarnbeck::qt {
 
 class QtDialogService;
 
+// A hint as a tooltip shows it: plain text, never read as markup; empty for none.
+QString AsToolTip(const QString& hint);
+
 class MainWindow final : public QWidget, private model::ModelObserver {
   Q_OBJECT
 
