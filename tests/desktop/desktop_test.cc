@@ -124,7 +124,7 @@ struct LookCase {
   const char* name;      // the picture's file name, without ".png"
   const char* scale;     // QT_SCALE_FACTOR
   const char* language;  // the settings file's language
-  QSize size;            // the window's size on the screen, in pixels
+  int factor;            // the scale as a number
 };
 
 class WindowLookTest : public DesktopTest, public ::testing::WithParamInterface<LookCase> {};
@@ -151,7 +151,11 @@ TEST_P(WindowLookTest, TheWindowIsPaintedAndClosesLikeAnyWindow) {
   } while (!(facts.blue_text && facts.magenta_text) && std::chrono::steady_clock::now() < deadline);
   const std::string saved = SavePicture(picture, look.name);
 
-  EXPECT_EQ(picture.size(), look.size) << saved;
+  // The window's rows, widened by the few pixels its texts need in the font in use: never
+  // narrower than the rows, never more than 40 pixels wider; as tall as the rows.
+  EXPECT_EQ(picture.height(), 303 * look.factor) << saved;
+  EXPECT_GE(picture.width(), 499 * look.factor) << saved;
+  EXPECT_LE(picture.width(), (499 + 40) * look.factor) << saved;
   EXPECT_GE(facts.colours, 16u) << saved;
   EXPECT_TRUE(facts.blue_text) << saved;
   EXPECT_TRUE(facts.magenta_text) << saved;
@@ -164,18 +168,18 @@ TEST_P(WindowLookTest, TheWindowIsPaintedAndClosesLikeAnyWindow) {
   EXPECT_EQ(ReadSettings().GetText("Options", "Language", ""), look.language);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, WindowLookTest,
-    ::testing::Values(LookCase{"window-russian-100", "1", "Русский", QSize(499, 303)},
-                      LookCase{"window-english-100", "1", "English", QSize(499, 303)},
-                      LookCase{"window-russian-200", "2", "Русский", QSize(998, 606)}),
-    [](const ::testing::TestParamInfo<LookCase>& row) {
-      std::string name = row.param.name;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Looks, WindowLookTest,
+                         ::testing::Values(LookCase{"window-russian-100", "1", "Русский", 1},
+                                           LookCase{"window-english-100", "1", "English", 1},
+                                           LookCase{"window-russian-200", "2", "Русский", 2},
+                                           LookCase{"window-english-200", "2", "English", 2}),
+                         [](const ::testing::TestParamInfo<LookCase>& row) {
+                           std::string name = row.param.name;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(DesktopTest, StartOnTheCommandLineCopiesTheFileAndEndsTheProgram) {
   const std::string source = dir_.Path("movie.bin");

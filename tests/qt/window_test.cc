@@ -13,9 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -48,6 +51,7 @@
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
 #include "ui/qt/window_layout.h"
+#include "ui/widest_texts.h"
 
 namespace tarnbeck::qt {
 namespace {
@@ -82,6 +86,8 @@ struct Program {
     });
     ui::BuildMainWindow(ui, {});
     window.show();
+    // A window manager activates a new window; under a bare X server the window asks for it.
+    window.activateWindow();
   }
 
   template <typename T = QWidget>
@@ -145,7 +151,7 @@ class WindowTest : public QObject {
 
   void everyControlIsBuiltInItsPlace() {
     const auto table = model::ControlTable();
-    const auto places = LayOutControls();
+    const auto& places = program_->window.Layout().places;
     for (std::size_t i = 0; i < table.size(); ++i) {
       const QString name =
           QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size()));
@@ -161,6 +167,8 @@ class WindowTest : public QObject {
     }
   }
 
+  // With texts that fit the rows (the font the table was made for), every control stands where its
+  // row puts it; only the captions of the frames end a few pixels before their values.
   void placesFollowTheRows_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
@@ -180,7 +188,9 @@ class WindowTest : public QObject {
     QTest::newRow("F_Mail, widened about its centre") << "F_Mail" << QRect(356, 3, 121, 17);
     QTest::newRow("Pn_OptionsIn fills") << "Pn_OptionsIn" << QRect(1, 1, 495, 39);
     QTest::newRow("CB_ExitOnEnd") << "CB_ExitOnEnd" << QRect(262, 18, 225, 17);
-    QTest::newRow("F_Es_Time") << "F_Es_Time" << QRect(-2, 18, 105, 17);
+    QTest::newRow("F_Es_Time") << "F_Es_Time" << QRect(1, 18, 97, 17);
+    QTest::newRow("V_Es_Time") << "V_Es_Time" << QRect(102, 18, 57, 17);
+    QTest::newRow("V_TotalSize") << "V_TotalSize" << QRect(86, 18, 57, 17);
     QTest::newRow("Pn_Sizes") << "Pn_Sizes" << QRect(337, 105, 161, 41);
     // Group boxes leave 22 pixels at the top and 2 elsewhere.
     QTest::newRow("Pn_SoundIn fills") << "Pn_SoundIn" << QRect(2, 22, 309, 33);
@@ -191,9 +201,72 @@ class WindowTest : public QObject {
   void placesFollowTheRows() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    QWidget* widget = program_->window.findChild<QWidget*>(name);
-    QVERIFY(widget != nullptr);
-    QCOMPARE(widget->geometry(), place);
+    const WindowLayout layout = LayOutControls();
+    QCOMPARE(layout.client_width, kClientWidth);
+    QCOMPARE(layout.client_height, kClientHeight);
+    const auto table = model::ControlTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size())) ==
+          name) {
+        QCOMPARE(ToQRect(layout.places[i]), place);
+        return;
+      }
+    }
+    QFAIL("no such control");
+  }
+
+  // Texts wider than the rows: a frame takes room another spares; past that the window grows by
+  // what is missing, what spans it growing and what stands at its right edge moving with it.
+  void widerTextsTakeRoomFromTheOtherFramesThenWidenTheWindow_data() {
+    QTest::addColumn<int>("caption");  // the widest caption of the times frame
+    QTest::addColumn<int>("value");    // its widest value
+    QTest::addColumn<int>("grow");     // how much wider the window is
+    QTest::newRow("as the rows") << 90 << 57 << 0;
+    // 102 + 4 + 65 + 2 = 173 of 165: 8 more, which the other frames spare. Each of them needs
+    // 10 + 4 + 57 + 2 = 73 inside its edges, so speeds spare 165 - 73 = 92 and sizes 157 - 73 = 84.
+    QTest::newRow("Ожидаемое время: 65535:59:59") << 102 << 65 << 0;
+    // 250 + 4 + 65 + 2 = 321: 156 more, which the other two frames spare.
+    QTest::newRow("spared") << 250 << 65 << 0;
+    // 350 + 4 + 65 + 2 = 421: 256 more, 176 of them spared.
+    QTest::newRow("past what is spared") << 350 << 65 << 256 - 92 - 84;
+  }
+  void widerTextsTakeRoomFromTheOtherFramesThenWidenTheWindow() {
+    QFETCH(int, caption);
+    QFETCH(int, value);
+    QFETCH(int, grow);
+    const auto table = model::ControlTable();
+    const auto row = [&table](std::string_view name) {
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].name == name) return i;
+      }
+      return table.size();
+    };
+    TextWidths needed{};
+    needed[row("F_Es_Time")] = caption;
+    needed[row("V_El_Time")] = value;
+    // The other frames' captions narrow: they have room to spare.
+    for (const char* name : {"F_CurrentSpeed", "F_AverSpeed", "F_IsCopied", "F_TotalSize"}) {
+      needed[row(name)] = 10;
+    }
+    const WindowLayout layout = LayOutControls(needed);
+    const WindowLayout plain = LayOutControls();
+    QCOMPARE(layout.client_width, kClientWidth + grow);
+    const auto at = [&layout](std::size_t i) { return ToQRect(layout.places[i]); };
+    // The caption holds its text, a gap before its value, which holds its own.
+    QVERIFY(at(row("F_Es_Time")).width() >= caption);
+    QVERIFY(at(row("V_Es_Time")).width() >= value);
+    QVERIFY(at(row("F_Es_Time")).right() + 4 < at(row("V_Es_Time")).left());
+    QVERIFY(at(row("V_Es_Time")).right() < at(row("Pn_TimesIn")).width() - 1);
+    // The frames stay side by side, overlapping by a pixel, across the whole width.
+    QCOMPARE(at(row("Pn_Speeds")).left(), at(row("Pn_Times")).right());
+    QCOMPARE(at(row("Pn_Sizes")).left(), at(row("Pn_Speeds")).right());
+    QCOMPARE(at(row("Pn_Sizes")).right(), layout.client_width - 2);
+    for (const char* stretched : {"Ed_Source", "Pn_File", "PB_File", "Pn_Options", "Pn_Author"}) {
+      QCOMPARE(at(row(stretched)).width(), ToQRect(plain.places[row(stretched)]).width() + grow);
+    }
+    for (const char* moved : {"BtSource", "BtStrt", "BtExit", "GB_Language"}) {
+      QCOMPARE(at(row(moved)).left(), ToQRect(plain.places[row(moved)]).left() + grow);
+    }
   }
 
   void buildShowsTheBuiltInCaptions() {
@@ -241,8 +314,10 @@ class WindowTest : public QObject {
 
   void windowCannotBeResized() {
     MainWindow& window = program_->window;
-    QCOMPARE(window.minimumSize(), QSize(kClientWidth, kClientHeight));
-    QCOMPARE(window.maximumSize(), QSize(kClientWidth, kClientHeight));
+    const QSize size(window.Layout().client_width, window.Layout().client_height);
+    QCOMPARE(window.size(), size);
+    QCOMPARE(window.minimumSize(), size);
+    QCOMPARE(window.maximumSize(), size);
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   }
@@ -461,6 +536,117 @@ class WindowTest : public QObject {
     }
   }
 
+  // Every label, in the font it is drawn in, holds the widest text it can show (its caption in
+  // the language in force, the widest value of its kind) within its contents rectangle, lies
+  // within its container, and overlaps no other control: no caption runs into its value.
+  void everyLabelsWidestTextFitsAndOverlapsNothing_data() {
+    QTest::addColumn<int>("language");  // the entry of Cmb_Language
+    QTest::newRow("Русский") << 0;
+    QTest::newRow("English") << 1;
+  }
+  void everyLabelsWidestTextFitsAndOverlapsNothing() {
+    QFETCH(int, language);
+    Program& p = *program_;
+    p.form.Cmb_Language.Pick(language);
+    QTRY_COMPARE(p.Find<QComboBox>("Cmb_Language")->currentIndex(), language);
+    QTRY_COMPARE(p.Find<QPushButton>("BtStrt")->text(),
+                 language == 0 ? QStringLiteral("Пуск") : QStringLiteral("Start"));
+    // Where a label draws its widest text, in its container's coordinates.
+    const auto text_place = [](const QLabel* label) {
+      int widest = 0;
+      QStringList texts = {label->text()};
+      for (const std::string_view value : ui::WidestTexts(label->objectName().toStdString())) {
+        texts << QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+      }
+      for (const QString& text : texts) {
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(text));
+      }
+      const QRect inside =
+          QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                              QSize(widest, label->fontMetrics().height()), label->contentsRect());
+      return std::pair{widest, inside.translated(label->pos())};
+    };
+    int labels = 0;
+    for (QLabel* label : p.window.findChildren<QLabel*>()) {
+      const QString name = label->objectName();
+      if (name.startsWith(QLatin1String("Pn_"))) continue;  // panels: their texts are below
+      ++labels;
+      const auto [widest, place] = text_place(label);
+      QVERIFY2(widest <= label->contentsRect().width(),
+               qPrintable(QStringLiteral("%1: the widest text needs %2 pixels, has %3")
+                              .arg(name)
+                              .arg(widest)
+                              .arg(label->contentsRect().width())));
+      QWidget* container = label->parentWidget();
+      QVERIFY2(container->contentsRect().contains(label->geometry()), qPrintable(name));
+      for (QWidget* other : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other == label || other->isHidden()) continue;
+        const auto* other_label = qobject_cast<const QLabel*>(other);
+        const QRect taken =
+            other_label != nullptr ? text_place(other_label).second : other->geometry();
+        QVERIFY2(!place.intersects(taken),
+                 qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+      }
+    }
+    QCOMPARE(labels, 18);  // the captions, values, percentages, author and mail link
+    // The status strip's texts in its bold font: the result texts and why Start is grey.
+    auto* strip = p.Find<QLabel>("Pn_File");
+    for (const auto text :
+         {settings::LanguageText::F_SuccessSession, settings::LanguageText::F_AbortSession}) {
+      const QString shown = QString::fromStdString(p.texts.Get(text));
+      QVERIFY(strip->fontMetrics().horizontalAdvance(shown) <= strip->contentsRect().width());
+    }
+    for (const auto text : {settings::Message::Msg_NoSource, settings::Message::Msg_SourceNotFound,
+                            settings::Message::Msg_SourceIsFolder}) {
+      const QString shown = QString::fromStdString(p.texts.Get(text));
+      QVERIFY2(strip->fontMetrics().horizontalAdvance(shown) <= strip->contentsRect().width(),
+               qPrintable(shown));
+    }
+  }
+
+  // Mid-copy, the figures shown: a picture of the window is kept in the build folder for a person
+  // to look at, named after the platform (offscreen, or xcb: a real X server), the language and
+  // the scale. Under X it is taken from the screen, as the X server shows the window.
+  void aPictureMidCopyIsKept_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Русский") << 0 << "russian";
+    QTest::newRow("English") << 1 << "english";
+  }
+  void aPictureMidCopyIsKept() {
+    QFETCH(int, language);
+    QFETCH(QString, name);
+    Program& p = *program_;
+    p.form.Cmb_Language.Pick(language);
+    const std::string source = p.dir.Path("holiday.mkv");
+    testing::WriteRandomFile(source, 8 * 1024 * 1024 + 5);
+    const std::string folder = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    p.fs.block_pause_us = 400'000;  // long enough for the figures of a second
+    QVERIFY(p.TypeJob(source, folder));
+    QTest::mouseClick(p.Find<QPushButton>("BtStrt"), Qt::LeftButton);
+    for (const char* figure : {"V_FilePercent", "V_JobPercent", "V_IsCopied", "V_TotalSize",
+                               "V_El_Time", "V_Es_Time", "V_CurrentSpeed", "V_AverSpeed"}) {
+      QTRY_VERIFY2_WITH_TIMEOUT(!p.Find<QLabel>(figure)->text().isEmpty(), figure, 20000);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+    p.window.repaint();
+    const bool x_server = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QPixmap picture =
+        x_server ? p.window.screen()->grabWindow(p.window.winId()) : p.window.grab();
+    const qreal scale = p.window.devicePixelRatio();
+    QCOMPARE(picture.size(), p.window.size() * scale);
+    QVERIFY(QDir().mkpath(QStringLiteral(TARNBECK_SCREENSHOTS)));
+    const QString path =
+        QStringLiteral("%1/copying-%2-%3-x%4.png")
+            .arg(QStringLiteral(TARNBECK_SCREENSHOTS), QGuiApplication::platformName(), name)
+            .arg(scale);
+    QVERIFY2(picture.save(path), qPrintable(path));
+    p.fs.block_pause_us = 0;
+    QTest::mouseClick(p.Find<QPushButton>("BtStrt"), Qt::LeftButton);  // Stop
+    QTRY_VERIFY(!p.job.JobActive());
+  }
+
   // Closing the window and clicking Stop, each while the worker copies and while the worker waits
   // for a message box (the destination of the job's first file is larger than its source), with
   // the window's own boxes. The window's thread must never wait for a worker that waits for it:
@@ -667,14 +853,39 @@ class WindowTest : public QObject {
     QVERIFY(platform::SystemFileSystem().FileExists(p.dir.Path("tarnbeck.ini")));
   }
 
-  void tabFromSourceButtonReachesDestinationButton() {
+  // Tab goes in reading order: rows from top to bottom, left to right within a row, and round;
+  // Shift+Tab goes back.
+  void tabGoesInReadingOrder() {
     Program& p = *program_;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
-    auto* source = p.Find<QPushButton>("BtSource");
-    source->setFocus();
-    QTRY_VERIFY(source->hasFocus());
-    QTest::keyClick(source, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), p.Find("BtDestination"));
+    p.form.BtStrt.SetEnabled(true);  // so that every control takes the focus
+    QTRY_VERIFY(p.Find("BtStrt")->isEnabled());
+    const QStringList order = {"Ed_Source",
+                               "BtSource",
+                               "Ed_Destination",
+                               "BtDestination",
+                               "CB_SaveSession",
+                               "CB_VerifyFiles",
+                               "CB_DelSuccessSession",
+                               "CB_ExitOnEnd",
+                               "Ed_Sound",
+                               "BtSound",
+                               "BtPlay",
+                               "Cmb_Language",
+                               "BtStrt",
+                               "BtExit",
+                               "Ed_Source"};
+    p.form.BtPlay.SetEnabled(true);
+    QTRY_VERIFY(p.Find("BtPlay")->isEnabled());
+    QWidget* first = p.Find(qPrintable(order.front()));
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTRY_COMPARE(QApplication::focusWidget()->objectName(), order[i]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtExit"));
   }
 
   void aChangeOnAnotherThreadReachesTheWidget() {

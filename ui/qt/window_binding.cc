@@ -16,6 +16,7 @@
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/focus_neighbour.h"
 #include "ui/qt/window_layout.h"
+#include "ui/widest_texts.h"
 
 namespace tarnbeck::qt {
 namespace {
@@ -97,24 +98,27 @@ MainWindow::MainWindow(model::MainForm& form)
       dirty_(form.Controls().size(), true),
       window_dirty_(true) {
   setObjectName("MainForm");
-  setFixedSize(kClientWidth, kClientHeight);
   // The rows are sized for a small dialog font (labels 17 pixels high, columns 57 to 105 wide).
   QFont small = font();
   small.setPixelSize(kFontPixels);
   setFont(small);
 
   const auto table = model::ControlTable();
-  const auto places = LayOutControls();
   widgets_.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     QWidget* parent = this;
     if (!table[i].container.empty()) parent = WidgetOf(table[i].container);
-    QWidget* widget = MakeControlWidget(table[i], parent != nullptr ? parent : this);
-    const Rect& r = places[i];
-    widget->setGeometry(r.x, r.y, r.width, r.height);
-    widgets_.push_back(widget);
+    widgets_.push_back(MakeControlWidget(table[i], parent != nullptr ? parent : this));
     Connect(i);
   }
+  // Room for the captions as built and for the widest value each label can show.
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    MakeRoomFor(i, Utf8(form_.Controls()[i]->Text()));
+    for (const std::string_view value : ui::WidestTexts(table[i].name)) {
+      MakeRoomFor(i, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    }
+  }
+  ApplyLayout();
   // The percentages sit over their bars, which are docked before them but must not cover them.
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].transparent) widgets_[i]->raise();
@@ -179,11 +183,36 @@ void MainWindow::Connect(std::size_t index) {
 }
 
 void MainWindow::SetTabOrder() {
-  QWidget* previous = nullptr;
+  std::vector<QWidget*> takers;
+  std::vector<Rect> places;
   for (QWidget* widget : widgets_) {
     if (widget->focusPolicy() == Qt::NoFocus) continue;
-    if (previous != nullptr) QWidget::setTabOrder(previous, widget);
-    previous = widget;
+    const QPoint origin = widget->mapTo(this, QPoint(0, 0));
+    takers.push_back(widget);
+    places.push_back(Rect{origin.x(), origin.y(), widget->width(), widget->height()});
+  }
+  QWidget* previous = nullptr;
+  for (const std::size_t i : ReadingOrder(places)) {
+    if (previous != nullptr) QWidget::setTabOrder(previous, takers[i]);
+    previous = takers[i];
+  }
+}
+
+bool MainWindow::MakeRoomFor(std::size_t index, const QString& text) {
+  if (!TextCounts(model::ControlTable()[index].name)) return false;
+  // A pixel more than the advance: a glyph may reach past it by a fraction of one.
+  const int width = widgets_[index]->fontMetrics().horizontalAdvance(text) + 1;
+  if (width <= needed_[index]) return false;
+  needed_[index] = width;
+  return true;
+}
+
+void MainWindow::ApplyLayout() {
+  layout_ = LayOutControls(needed_);
+  setFixedSize(layout_.client_width, layout_.client_height);
+  for (std::size_t i = 0; i < widgets_.size(); ++i) {
+    const Rect& r = layout_.places[i];
+    widgets_[i]->setGeometry(r.x, r.y, r.width, r.height);
   }
 }
 
@@ -335,9 +364,13 @@ void MainWindow::Refresh() {
     refresh_queued_ = false;
   }
   // Outside the lock: a widget's signal may run a handler that changes the model again.
+  bool wider = false;
   for (std::size_t i = 0; i < dirty.size(); ++i) {
-    if (dirty[i]) RefreshControl(i);
+    if (!dirty[i]) continue;
+    RefreshControl(i);
+    wider = MakeRoomFor(i, Utf8(form_.Controls()[i]->Text())) || wider;
   }
+  if (wider) ApplyLayout();
   if (window_dirty) RefreshWindow();
 }
 

@@ -3,6 +3,11 @@
 //
 // Built and used on the GUI thread. The model may change on any thread: a change only marks the
 // control dirty and queues one refresh on the GUI thread, so a worker never waits for the window.
+//
+// The window is laid out for its texts in the fonts they are drawn in (see LayOutControls): the
+// captions it has shown and the widest values its labels can show. A text wider than any before
+// lays it out again, which may widen the window by what that text needs. Tab follows the controls
+// in reading order.
 // Destroy it only when no other thread changes the form any more (the job has been ended).
 #pragma once
 
@@ -17,6 +22,7 @@
 
 #include "ui/model/main_form.h"
 #include "ui/qt/focus_neighbour.h"
+#include "ui/qt/window_layout.h"
 
 class QLineEdit;
 
@@ -49,6 +55,9 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   // The widget of the control named `name`; nullptr when there is none.
   QWidget* WidgetOf(std::string_view name) const;
 
+  // The layout in force. GUI thread.
+  const WindowLayout& Layout() const { return layout_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +75,10 @@ class MainWindow final : public QWidget, private model::ModelObserver {
 
   void Connect(std::size_t index);
   void SetTabOrder();
+  // Makes room for `text` in the label of row `index` when its text counts for the layout; true
+  // when it needed more room than the layout gave.
+  bool MakeRoomFor(std::size_t index, const QString& text);
+  void ApplyLayout();
   void TextEdited(std::size_t index, QLineEdit* edit, const QString& text);
   // Gives the focus to the control that `arrow` leads to from `from` (see NeighbourInDirection).
   void MoveFocus(QWidget* from, ArrowKey arrow);
@@ -85,6 +98,8 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   bool refresh_queued_ = false;  // guarded by mu_
 
   // GUI thread only.
+  TextWidths needed_{};  // the widest text of each row whose text counts, in pixels
+  WindowLayout layout_;
   std::uint64_t repaints_seen_ = 0;
   std::uint64_t closes_seen_ = 0;
   std::string focus_seen_;
