@@ -15,6 +15,13 @@ using platform::kPathSeparator;
 
 model::MainForm& Form(UiContext& ui) { return ui.app.form; }
 
+void EmptyValueLabels(model::MainForm& form) {
+  for (model::Label* label : {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed,
+                              &form.V_AverSpeed, &form.V_IsCopied, &form.V_TotalSize}) {
+    label->SetText("");
+  }
+}
+
 }  // namespace
 
 std::string SourceDialogFolder(std::string_view list, int count, std::string_view box_text,
@@ -45,15 +52,17 @@ void BrowseSource(UiContext& ui) {
   form.FileDialog.SetInitialFolder(SourceDialogFolder(
       current.text, current.count, form.Ed_Source.Text(), app.fs, ui.fallback_folder));
   if (const std::optional<std::string> result = form.FileDialog.Run()) {
-    const engine::SourceListText chosen = SourceListFromDialog(*result);
-    // The list first: setting the box runs SourceChanged, which reads it.
-    app.sources.Set(chosen.text, chosen.count);
-    form.Ed_Source.SetText(engine::FormatSourceBox(chosen.text, chosen.count));
+    TakeSources(app, SourceListFromDialog(*result));
+  } else {
+    EmptyValueLabels(form);
   }
-  for (model::Label* label : {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed,
-                              &form.V_AverSpeed, &form.V_IsCopied, &form.V_TotalSize}) {
-    label->SetText("");
-  }
+}
+
+void TakeSources(AppContext& app, const engine::SourceListText& chosen) {
+  // The list first: setting the box runs SourceChanged, which reads it.
+  app.sources.Set(chosen.text, chosen.count);
+  app.form.Ed_Source.SetText(engine::FormatSourceBox(chosen.text, chosen.count));
+  EmptyValueLabels(app.form);
 }
 
 void BrowseDestination(UiContext& ui) {

@@ -46,6 +46,10 @@ std::string SourceDialogFolder(std::string_view list, int count, std::string_vie
 // unless it already ends in one, and the count is the number of CRs.
 engine::SourceListText SourceListFromDialog(std::string_view result);
 
+// Chosen sources (the source dialog's or a drop's) become the source list and the source box
+// (list first: the box's change handler reads it), and the six value labels are emptied.
+void TakeSources(AppContext& app, const engine::SourceListText& chosen);
+
 // BtSource: lets the user choose source files, which become the source list and the source box
 // (list first: the box's change handler reads it). Confirmed or not, the six value labels are
 // emptied.

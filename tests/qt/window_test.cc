@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -84,6 +86,7 @@ struct Program {
       if (closing) ++closes;
       return closing;
     });
+    window.TakeDropsFor(ui);
     ui::BuildMainWindow(ui, {});
     window.show();
     // A window manager activates a new window; under a bare X server the window asks for it.
@@ -139,6 +142,30 @@ struct Program {
 };
 
 QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// Drags `mime` onto `widget` as a file manager does: the drag enters, and when the widget takes
+// it, it is dropped. True when the widget took the drag.
+bool DragAndDrop(QWidget* widget, const QMimeData& mime) {
+  const QPoint middle = widget->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
+                        Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(widget, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(middle), enter.dropAction(), &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(widget, &drop);
+  return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+// The "text/uri-list" of local `paths`, as a file manager writes it.
+std::unique_ptr<QMimeData> UriList(const std::vector<std::string>& paths) {
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  auto mime = std::make_unique<QMimeData>();
+  mime->setUrls(urls);
+  return mime;
+}
 
 }  // namespace
 
@@ -602,6 +629,55 @@ class WindowTest : public QObject {
       QVERIFY2(strip->fontMetrics().horizontalAdvance(shown) <= strip->contentsRect().width(),
                qPrintable(shown));
     }
+  }
+
+  // Files dropped on the window or the source box become the source, a folder dropped on the
+  // destination box the destination, a file on the sound box the sound; every other drag is
+  // refused, and refused drags change nothing (a box never takes a file's name as text).
+  void dropsTakeFilesAndFoldersAndRefuseEverythingElse() {
+    Program& p = *program_;
+    const std::string folder = p.dir.Path("мои файлы");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string a = folder + "/a b.bin";
+    const std::string b = folder + "/отчёт.bin";
+    testing::WriteRandomFile(a, 10);
+    testing::WriteRandomFile(b, 20);
+    const std::string stick = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(stick)));
+    auto* source_box = p.Find<QLineEdit>("Ed_Source");
+    auto* destination_box = p.Find<QLineEdit>("Ed_Destination");
+
+    QVERIFY(DragAndDrop(&p.window, *UriList({a})));
+    QCOMPARE(p.form.Ed_Source.Text(), a);
+    QVERIFY(DragAndDrop(source_box, *UriList({a, b})));
+    QCOMPARE(p.app.sources.Get().text, folder + "/\ra b.bin\rотчёт.bin");
+    QTRY_COMPARE(source_box->text(), QString::fromStdString("\"" + a + "\"\"" + b + "\""));
+    QTRY_VERIFY(p.Find<QPushButton>("BtStrt")->isEnabled());
+    QVERIFY(DragAndDrop(destination_box, *UriList({stick})));
+    QCOMPARE(p.form.Ed_Destination.Text(), stick);
+    QVERIFY(DragAndDrop(p.Find("Ed_Sound"), *UriList({a})));
+    QCOMPARE(p.form.Ed_Sound.Text(), a);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.bin"))});
+    struct Refused {
+      QWidget* widget;
+      const QMimeData* mime;
+    };
+    const auto folder_list = UriList({folder});
+    const auto file_list = UriList({a});
+    for (const Refused& r :
+         {Refused{&p.window, &text}, Refused{source_box, &text}, Refused{&p.window, &web},
+          Refused{source_box, folder_list.get()}, Refused{destination_box, file_list.get()},
+          Refused{destination_box, &text}}) {
+      QVERIFY2(!DragAndDrop(r.widget, *r.mime),
+               qPrintable(r.widget->objectName() + QLatin1Char(' ') + r.mime->formats().join(',')));
+    }
+    QCOMPARE(p.form.Ed_Destination.Text(), stick);
+    QCOMPARE(p.app.sources.Get().text, folder + "/\ra b.bin\rотчёт.bin");
+    QTRY_COMPARE(destination_box->text(), QString::fromStdString(stick));
   }
 
   // Mid-copy, the figures shown: a picture of the window is kept in the build folder for a person

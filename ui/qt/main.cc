@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
                      QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                    }};
   window.SetCloseHandler([&ui] { return ui::CloseMainWindow(ui); });
+  window.TakeDropsFor(ui);
   // The session's end (SIGTERM), a hang-up (SIGHUP) and Ctrl+C (SIGINT) close the window as its
   // close box does, instead of ending the program where it stands.
   platform::EndRequests end_requests;

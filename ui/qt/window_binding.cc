@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,6 +100,7 @@ MainWindow::MainWindow(model::MainForm& form)
       dirty_(form.Controls().size(), true),
       window_dirty_(true) {
   setObjectName("MainForm");
+  setAcceptDrops(true);
   // The rows are sized for a small dialog font (labels 17 pixels high, columns 57 to 105 wide).
   QFont small = font();
   small.setPixelSize(kFontPixels);
@@ -166,6 +169,7 @@ void MainWindow::Connect(std::size_t index) {
       break;
     case model::ControlKind::kEditBox: {
       auto* edit = static_cast<QLineEdit*>(widget);
+      edit->setAcceptDrops(false);  // the window takes the drags over the boxes
       edit->installEventFilter(this);
       connect(edit, &QLineEdit::textEdited, this,
               [this, index, edit](const QString& text) { TextEdited(index, edit, text); });
@@ -227,6 +231,41 @@ void MainWindow::TextEdited(std::size_t index, QLineEdit* edit, const QString& t
   }
 }
 
+void MainWindow::Dragged(QDropEvent* event) {
+  // The boxes leave their drags to the window, which decides by the box under the pointer.
+  ui::DropTarget target = ui::DropTarget::kWindow;
+  for (QWidget* under = childAt(event->position().toPoint()); under != nullptr;
+       under = under->parentWidget()) {
+    const QString name = under->objectName();
+    if (name == QLatin1String("Ed_Source")) target = ui::DropTarget::kSourceBox;
+    if (name == QLatin1String("Ed_Destination")) target = ui::DropTarget::kDestinationBox;
+    if (name == QLatin1String("Ed_Sound")) target = ui::DropTarget::kSoundBox;
+  }
+  const QMimeData* mime = event->mimeData();
+  std::optional<std::vector<std::string>> paths;
+  if (mime != nullptr && mime->hasFormat(QStringLiteral("text/uri-list"))) {
+    // The list's bytes as they came: a name that is not UTF-8 stays that name.
+    const QByteArray list = mime->data(QStringLiteral("text/uri-list"));
+    paths = ui::LocalPathsOfUriList(
+        std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+  }
+  const ui::Drop drop =
+      paths && drops_for_ != nullptr ? ui::PlanDrop(drops_for_->app, target, *paths) : ui::Drop{};
+  if (drop.kind == ui::Drop::Kind::kRefused) {
+    event->ignore();  // the cursor says no
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  if (event->type() == QEvent::Drop) ui::TakeDrop(*drops_for_, drop);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { Dragged(event); }
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) { Dragged(event); }
+
+void MainWindow::dropEvent(QDropEvent* event) { Dragged(event); }
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     const std::optional<ArrowKey> arrow = ArrowOf(*static_cast<QKeyEvent*>(event));
@@ -237,6 +276,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+      // Never the box's own: it would take a file's name as text. The window decides.
+      event->ignore();
+      return true;
+    }
     if (event->type() == QEvent::KeyPress) {
       typing_into_ = TypesCharacter(*static_cast<QKeyEvent*>(event)) ? edit : nullptr;
     } else if (event->type() == QEvent::KeyRelease) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/drop.h"
 #include "ui/model/main_form.h"
 #include "ui/qt/focus_neighbour.h"
 #include "ui/qt/window_layout.h"
@@ -46,6 +47,11 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   // window closes; the window closes only when it returns true.
   void SetCloseHandler(std::function<bool()> handler) { on_close_ = std::move(handler); }
 
+  // Files dragged onto the window itself or onto the source, destination or sound box are taken
+  // as ui/drop.h says, for `ui` (which must outlive the window); the cursor refuses every other
+  // drag. Until this is called every drag is refused. GUI thread.
+  void TakeDropsFor(ui::UiContext& ui) { drops_for_ = &ui; }
+
   // The window's button clicks and its close wait while a box or dialog of `dialogs` runs on the
   // window's thread; they run, in order, once it has closed. A user's clicks and closes are held
   // back by a box anyway; this holds back those the program makes, so that no handler runs inside
@@ -60,6 +66,9 @@ class MainWindow final : public QWidget, private model::ModelObserver {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -83,11 +92,15 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   // Gives the focus to the control that `arrow` leads to from `from` (see NeighbourInDirection).
   void MoveFocus(QWidget* from, ArrowKey arrow);
   void RunOrHold(std::function<void()> action);
+  // A drag or drop event over the window: accepted (and, for a drop, carried out) when the drop
+  // is taken where the pointer is (a box, or the window), refused otherwise.
+  void Dragged(QDropEvent* event);
   void RunHeld();
 
   model::MainForm& form_;
   std::vector<QWidget*> widgets_;  // one per form control, in build order
   std::function<bool()> on_close_;
+  ui::UiContext* drops_for_ = nullptr;
   QtDialogService* dialogs_ = nullptr;
   std::vector<std::function<void()>> held_;  // GUI thread only: held clicks
   bool close_held_ = false;                  // GUI thread only
