@@ -331,6 +331,8 @@ void JobPresenter::Start() {
     form.ShowMessage(MessageKind::kOwnedOk, app_.texts.Get(Message::Msg_NoDestination));
     return;
   }
+  // Kept before its first byte is copied: a crash or a kill from then on does not lose it.
+  if (form.CB_SaveSession.Ticked()) SaveSettings(app_);
   const SourceList::Value list = app_.sources.Get();
   engine::JobDescription job{
       .sources = list.count == 1 ? std::vector<std::string>{form.Ed_Source.Text()}
@@ -350,11 +352,7 @@ void JobPresenter::Start() {
                                                         .prompts = *events_,
                                                         .observer = *events_,
                                                         .record_folder = app_.record_folder});
-  if (started == engine::StartResult::kStarted) {
-    // Kept from its start: a crash or a kill does not lose it.
-    if (form.CB_SaveSession.Ticked()) SaveSettings(app_);
-    return;
-  }
+  if (started == engine::StartResult::kStarted) return;
   {
     std::lock_guard lock(mu_);
     state_ = State::kIdle;

@@ -41,7 +41,7 @@ class JobPresenter {
   //   items otherwise) into the destination box's folder, verified as CB_VerifyFiles says; a
   //   missing folder is offered for creation, an empty destination box is not (a box says to
   //   choose a folder, and nothing starts). With CB_SaveSession ticked the job is written to the
-  //   settings file as it starts, so that a crash or a kill does not lose it. The job begins
+  //   settings file before it starts, so that a crash or a kill does not lose it. The job begins
   //   with empty figures (times, speeds, amounts, percentages).
   // - A job runs: Stop. The three buttons and the Start caption come back at once, the job is asked
   //   to stop, and when it has ended its file is finished (bars hidden, the abort text in red

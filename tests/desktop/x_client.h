@@ -36,6 +36,13 @@ class XClient {
   // clicks the close box.
   void RequestClose(XWindow window);
 
+  // Drags `uri_list` (a "text/uri-list") over `window` to the point `x`, `y` of it and drops it
+  // there, as a file manager does (the XDND protocol): the window is told of the drag, says
+  // whether it takes it, and fetches the list when it is dropped. True when the window took the
+  // drop; false when it refused it (the drag then leaves) or did not answer within `timeout`.
+  bool DragAndDrop(XWindow window, int x, int y, const std::string& uri_list,
+                   std::chrono::milliseconds timeout);
+
  private:
   XDisplay* display_ = nullptr;
 };
