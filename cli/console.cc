@@ -114,8 +114,7 @@ void ConsolePrompts::FolderNotCreated(const std::string& folder, const platform:
 void ConsolePrompts::FileMessage(const engine::FileResult& result) {
   using engine::Outcome;
   if (result.outcome != Outcome::OutcomeCopy) {
-    console_.Line(MessageLine(
-        settings::OutcomeMessage(texts_, result.outcome, result.source, result.destination)));
+    console_.Line(MessageLine(settings::OutcomeMessage(texts_, result)));
     return;
   }
   // A copy that failed part way: a full disk or a destination shortened by another program is

@@ -11,7 +11,8 @@ namespace tarnbeck::platform {
 
 // A player whose PlayToEnd plays the file on ALSA's "default" PCM and returns when the device has
 // played it out. A missing file, a file libsndfile cannot read, or a default device that cannot be
-// opened or set to the file's channels and rate is silence: the call returns at once.
+// opened or set to the file's channels and rate is silence: the call returns at once. Check tells
+// those three apart, opening the device without waiting for it.
 // Each call also sets alsa-lib's error handler, which is process-wide, to one that discards the
 // messages, so that nothing is printed on stderr. Call it before the threads that play sounds
 // start.

@@ -51,6 +51,20 @@ std::optional<std::vector<std::pair<std::string_view, std::string>>> ReadLanguag
   return values;
 }
 
+MessageOverrides ReadLanguageMessages(const platform::FileSystem& fs, const std::string& path) {
+  auto bytes = fs.ReadWholeFile(path, kMaxLanguageFileBytes);
+  if (!bytes.ok()) return {};
+  MessageOverrides messages;
+  const IniDocument doc = IniDocument::Parse(bytes.value());
+  for (std::size_t i = 0; i < kMessageKeys.size(); ++i) {
+    if (std::optional<std::string> value = doc.Get(kMessagesSection, kMessageKeys[i])) {
+      messages.emplace_back(static_cast<Message>(i),
+                            CutToCharacters(std::move(*value), kMaxValueCharacters));
+    }
+  }
+  return messages;
+}
+
 std::optional<LanguageText> LanguageTextOfKey(std::string_view key) {
   if (key == "BtStrt_Start") return LanguageText::BtStrt_Start;
   if (key == "BtStrt_Stop") return LanguageText::BtStrt_Stop;
@@ -61,9 +75,9 @@ std::optional<LanguageText> LanguageTextOfKey(std::string_view key) {
   return std::nullopt;
 }
 
-void UseMessagesOf(Texts& texts, std::string_view name) {
+void UseMessagesOf(Texts& texts, std::string_view name, const MessageOverrides& overrides) {
   const bool english = AsciiUpper(name) == "ENGLISH";
-  texts.UseMessageTable(english ? kEnglishMessages : kRussianMessages);
+  texts.UseMessageTable(english ? kEnglishMessages : kRussianMessages, overrides);
   texts.Set(LanguageText::F_WaitSource, english ? "Waiting for the source to come back"
                                                 : "Ожидание возвращения исходного файла");
   texts.Set(LanguageText::F_WaitDestination, english ? "Waiting for the destination to come back"

@@ -1,5 +1,11 @@
-// The languages: captions and four texts from a language file, messages from a built-in table.
-// Values only; putting a language on the window is ui/settings_apply.h's.
+// The languages: captions and four texts from a language file, messages from a built-in table
+// that the language file may replace text by text. Values only; putting a language on the window
+// is ui/settings_apply.h's.
+//
+// A language file holds a section named after its language with the keys of kLanguageKeys, and
+// may hold a section kMessagesSection whose keys are the messages' names (kMessageKeys): each
+// replaces that message of the built-in table. A file without it leaves the built-in table as
+// it is.
 #pragma once
 
 #include <optional>
@@ -38,6 +44,8 @@ inline constexpr std::string_view kLanguageKeys[] = {
     "F_WaitDestination",
 };
 
+inline constexpr std::string_view kMessagesSection = "Messages";
+
 // The folders searched for language files: the executable's own, then share/tarnbeck/lang/
 // beside the executable's bin/ folder (where `cmake --install` puts them).
 std::vector<std::string> LanguageFolders(const platform::FileSystem& fs);
@@ -52,12 +60,17 @@ std::string FindLanguageFile(const platform::FileSystem& fs,
 std::optional<std::vector<std::pair<std::string_view, std::string>>> ReadLanguageFile(
     const platform::FileSystem& fs, const std::string& path, std::string_view name);
 
+// The messages a language file's message section gives (each at most 2,047 characters); none when
+// the file has no such section or cannot be read.
+MessageOverrides ReadLanguageMessages(const platform::FileSystem& fs, const std::string& path);
+
 // The language text of a key of kLanguageKeys, when the key names one rather than a control.
 std::optional<LanguageText> LanguageTextOfKey(std::string_view key);
 
 // The message table of a language name: English for "English" in any letter case, Russian
-// otherwise; and that language's built-in texts of the wait for a lost file, which a language
-// file read after this may replace.
-void UseMessagesOf(Texts& texts, std::string_view name);
+// otherwise, with `overrides` (from the language's file) in place of its texts of those messages;
+// and that language's built-in texts of the wait for a lost file, which a language file read after
+// this may replace.
+void UseMessagesOf(Texts& texts, std::string_view name, const MessageOverrides& overrides = {});
 
 }  // namespace tarnbeck::settings

@@ -1,16 +1,20 @@
 // The program's texts in the language in force: the messages and the language texts.
 //
 // One program-wide object. The messages come from one of two built-in tables, English or Russian
-// (empty until a table is put in force); the four language texts come from a language file and
-// are empty until one sets them. Thread-safe: a thread that reads a text while the language
-// changes gets the old or the new text whole.
+// (empty until a table is put in force), each of which a language file may replace text by text;
+// the four language texts come from a language file and are empty until one sets them.
+// Thread-safe: a thread that reads a text while the language changes gets the old or the new text
+// whole.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnbeck::settings {
 
@@ -31,8 +35,31 @@ enum class Message : std::size_t {
   Msg_NameHoldsCR,
   Msg_MoreNotCopied,
   Msg_DestinationChanged,
+  // Why a file could not be opened: the line under an open error.
+  Msg_CauseNotFound,
+  Msg_CauseIsFolder,
+  Msg_CauseAccessDenied,
+  Msg_CauseLocked,
+  Msg_CauseNameTooLong,
+  Msg_CauseDeviceGone,
+  Msg_CauseExists,
+  Msg_CauseDiskFull,
+  Msg_CauseUnsupported,
+  Msg_CauseIoError,
+  // Why Start cannot begin a job.
+  Msg_NoSource,
+  Msg_SourceNotFound,
+  Msg_SourceIsFolder,
+  Msg_NoDestination,
+  // Why the play button plays nothing.
+  Msg_SoundNotPlayed,
+  Msg_SoundNoDevice,
+  Msg_SoundNotASound,
 };
-inline constexpr std::size_t kMessageCount = 16;
+inline constexpr std::size_t kMessageCount = 33;
+
+// The messages' names, as the keys of a language file's message section (kMessagesSection).
+extern const std::array<std::string_view, kMessageCount> kMessageKeys;
 
 enum class LanguageText : std::size_t {
   BtStrt_Start,
@@ -48,6 +75,8 @@ enum class LanguageText : std::size_t {
 inline constexpr std::size_t kLanguageTextCount = 6;
 
 using MessageTable = std::array<std::string_view, kMessageCount>;
+// Texts that replace those of a built-in table, message by message.
+using MessageOverrides = std::vector<std::pair<Message, std::string>>;
 
 // The built-in tables, exact texts with their trailing blanks.
 extern const MessageTable kEnglishMessages;
@@ -64,15 +93,16 @@ class Texts {
   std::string Get(Message message) const;
   std::string Get(LanguageText text) const;
 
-  // Puts a built-in table in force; `table` must live as long as the program (one of the two
-  // built-in tables).
-  void UseMessageTable(const MessageTable& table);
+  // Puts a built-in table in force, with `overrides` in place of its texts of those messages;
+  // `table` must live as long as the program (one of the two built-in tables).
+  void UseMessageTable(const MessageTable& table, const MessageOverrides& overrides = {});
   void Set(LanguageText text, std::string value);
 
  private:
   mutable std::mutex mu_;
-  const MessageTable* messages_ = nullptr;                      // guarded by mu_
-  std::array<std::string, kLanguageTextCount> language_texts_;  // guarded by mu_
+  const MessageTable* messages_ = nullptr;                           // guarded by mu_
+  std::array<std::optional<std::string>, kMessageCount> overrides_;  // guarded by mu_
+  std::array<std::string, kLanguageTextCount> language_texts_;       // guarded by mu_
 };
 
 }  // namespace tarnbeck::settings

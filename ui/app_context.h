@@ -51,6 +51,9 @@ struct AppContext {
   // Where the engine keeps its records for destinations that cannot keep them (see
   // settings::RecordFolder); empty: none.
   std::string record_folder{};
+  // The language of the user's locale as its code ("ru", "en"; see platform::UserLanguageCode):
+  // the language of a first start.
+  std::string locale_language{};
   // The name of the language in force. Window's thread.
   std::string CurrentLanguage{settings::kDefaultLanguage};
   // How long a job waits for a file that went away with its device, from the settings file (no

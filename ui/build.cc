@@ -14,7 +14,13 @@ void BuildMainWindow(UiContext& ui, const std::vector<std::string>& parameters) 
   form.Ed_Source.SetTypedHandler(
       [u](const std::string& text_after) { SourceTyped(u->app, text_after); });
   form.Ed_Sound.SetChangeHandler([u] { SoundChanged(*u); });
-  form.Cmb_Language.SetChangeHandler([u] { LanguageChanged(u->app, u->job); });
+  form.Cmb_Language.SetChangeHandler([u] {
+    LanguageChanged(u->app, u->job);
+    RetellStartRefusal(*u);
+  });
+  // Enter in either box starts the job when none runs; it never stops one.
+  form.Ed_Source.SetEnterHandler([u] { u->job.StartIfIdle(); });
+  form.Ed_Destination.SetEnterHandler([u] { u->job.StartIfIdle(); });
 
   form.BtStrt.SetClickHandler([u] { u->job.StartStopClick(); });
   form.BtSource.SetClickHandler([u] { BrowseSource(*u); });

@@ -5,6 +5,7 @@
 
 #include "engine/source_list.h"
 #include "platform/long_path.h"
+#include "settings/messages.h"
 #include "ui/job_presenter.h"
 
 namespace tarnbeck::ui {
@@ -13,6 +14,13 @@ namespace {
 using platform::kPathSeparator;
 
 model::MainForm& Form(UiContext& ui) { return ui.app.form; }
+
+void EmptyValueLabels(model::MainForm& form) {
+  for (model::Label* label : {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed,
+                              &form.V_AverSpeed, &form.V_IsCopied, &form.V_TotalSize}) {
+    label->SetText("");
+  }
+}
 
 }  // namespace
 
@@ -44,15 +52,17 @@ void BrowseSource(UiContext& ui) {
   form.FileDialog.SetInitialFolder(SourceDialogFolder(
       current.text, current.count, form.Ed_Source.Text(), app.fs, ui.fallback_folder));
   if (const std::optional<std::string> result = form.FileDialog.Run()) {
-    const engine::SourceListText chosen = SourceListFromDialog(*result);
-    // The list first: setting the box runs SourceChanged, which reads it.
-    app.sources.Set(chosen.text, chosen.count);
-    form.Ed_Source.SetText(engine::FormatSourceBox(chosen.text, chosen.count));
+    TakeSources(app, SourceListFromDialog(*result));
+  } else {
+    EmptyValueLabels(form);
   }
-  for (model::Label* label : {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed,
-                              &form.V_AverSpeed, &form.V_IsCopied, &form.V_TotalSize}) {
-    label->SetText("");
-  }
+}
+
+void TakeSources(AppContext& app, const engine::SourceListText& chosen) {
+  // The list first: setting the box runs SourceChanged, which reads it.
+  app.sources.Set(chosen.text, chosen.count);
+  app.form.Ed_Source.SetText(engine::FormatSourceBox(chosen.text, chosen.count));
+  EmptyValueLabels(app.form);
 }
 
 void BrowseDestination(UiContext& ui) {
@@ -64,26 +74,71 @@ void BrowseDestination(UiContext& ui) {
 
 void BrowseSound(UiContext& ui) {
   model::MainForm& form = Form(ui);
-  form.FileDialog.SetInitialFolder(ui.sounds_folder);
+  const bool sounds = ui.app.fs.DirectoryExists(ui.sounds_folder);
+  form.FileDialog.SetInitialFolder(sounds ? ui.sounds_folder : ui.fallback_folder);
   if (const std::optional<std::string> result = form.FileDialog.Run()) {
     form.Ed_Sound.SetText(*result);
   }
 }
 
-void PlayClick(UiContext& ui) { ui.job.PlaySoundAside(); }
+void PlayClick(UiContext& ui) {
+  AppContext& app = ui.app;
+  if (ui.job.SoundAsidePlaying()) return;
+  const std::string sound = app.form.Ed_Sound.Text();
+  const platform::SoundFault fault =
+      app.fs.FileExists(sound) ? app.sound.Check(sound) : platform::SoundFault::kNoFile;
+  if (fault != platform::SoundFault::kNone) {
+    app.form.ShowMessage(model::MessageKind::kOwnedOk,
+                         settings::SoundMessage(app.texts, sound, fault));
+    return;
+  }
+  ui.job.PlaySoundAside();
+}
 
 void ExitClick(UiContext& ui) { Form(ui).window.RequestClose(); }
+
+std::optional<settings::Message> StartRefusal(const AppContext& app, const std::string& box_text) {
+  const SourceList::Value list = app.sources.Get();
+  const std::string first =
+      list.count == 1 ? box_text : engine::GetSourceItem(list.text, list.count, 1);
+  if (app.fs.FileExists(first)) return std::nullopt;
+  if (first.empty()) return settings::Message::Msg_NoSource;
+  if (app.fs.DirectoryExists(first)) return settings::Message::Msg_SourceIsFolder;
+  return settings::Message::Msg_SourceNotFound;
+}
+
+namespace {
+
+// Enables BtStrt as the source allows and gives it the reason as its hint; the reason, or empty.
+std::string ShowStartRefusal(AppContext& app, const std::string& box) {
+  const std::optional<settings::Message> refusal = StartRefusal(app, box);
+  const std::string why = refusal ? app.texts.Get(*refusal) : std::string();
+  app.form.BtStrt.SetEnabled(!refusal);
+  app.form.BtStrt.SetHint(why);
+  return why;
+}
+
+}  // namespace
 
 void SourceChanged(UiContext& ui) {
   AppContext& app = ui.app;
   model::MainForm& form = app.form;
-  const SourceList::Value list = app.sources.Get();
-  const std::string first =
-      list.count == 1 ? form.Ed_Source.Text() : engine::GetSourceItem(list.text, list.count, 1);
-  form.BtStrt.SetEnabled(app.fs.FileExists(first));
-  form.Pn_File.SetText("");
+  const std::string box = form.Ed_Source.Text();
+  const std::string why = ShowStartRefusal(app, box);
+  // An empty box needs no word on the strip: nothing has been chosen yet.
+  form.Pn_File.SetText(box.empty() ? std::string() : why);
   form.Pn_File.SetBackground(model::kSystemColour);
   form.V_FilePercent.SetText("");
+}
+
+void RetellStartRefusal(UiContext& ui) {
+  AppContext& app = ui.app;
+  const std::string box = app.form.Ed_Source.Text();
+  // While Start is off and the box names something, the strip shows the reason: no job can have
+  // put its result there since the box last changed.
+  const bool strip_tells = !app.form.BtStrt.Enabled() && !box.empty();
+  const std::string why = ShowStartRefusal(app, box);
+  if (strip_tells && !why.empty()) app.form.Pn_File.SetText(why);
 }
 
 void SoundChanged(UiContext& ui) {

@@ -7,6 +7,7 @@
 #include "engine/display_format.h"
 #include "engine/source_list.h"
 #include "settings/messages.h"
+#include "ui/settings_apply.h"
 
 namespace tarnbeck::ui {
 namespace {
@@ -55,7 +56,15 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     more_not_copied_ = 0;
     more_messages_.clear();
     figures_seen_ = 0;
-    app_.form.PB_Job.SetMaximum(begin.JobTotalBytes);
+    model::MainForm& form = app_.form;
+    form.PB_Job.SetMaximum(begin.JobTotalBytes);
+    // No figure of an earlier job stands beside this one's: a job that ends within its first
+    // second, or fails, shows only what it measured itself.
+    for (model::Label* label :
+         {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed, &form.V_AverSpeed,
+          &form.V_IsCopied, &form.V_TotalSize, &form.V_FilePercent, &form.V_JobPercent}) {
+      label->SetText("");
+    }
   }
 
   void FileBegun(const engine::FileBegin& begin) override {
@@ -121,8 +130,7 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     if (file.outcome == Outcome::OutcomeNoSpace) {
       ShowNoSpaceOnce(MessageKind::kOwnedOk);
     } else if (file.outcome != Outcome::OutcomeCopy) {
-      Report(MessageKind::kOwnedOk,
-             settings::OutcomeMessage(app_.texts, file.outcome, file.source, file.destination));
+      Report(MessageKind::kOwnedOk, settings::OutcomeMessage(app_.texts, file));
     } else if (file.loop_end == engine::CopyLoopEnd::kDestinationChanged) {
       Report(MessageKind::kOwnedOk, settings::FailedCopyMessage(app_.texts, file));
     } else if (!settings::FailedCopyMessage(app_.texts, file).empty()) {
@@ -190,7 +198,11 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     form.PB_Job.SetVisible(false);
     form.V_FilePercent.SetText("");
 
-    if (whole && file->outcome == Outcome::OutcomeCopy) {
+    // A destination found already complete is as complete as one copied now.
+    const bool copied_or_found =
+        file != nullptr &&
+        (file->outcome == Outcome::OutcomeCopy || file->outcome == Outcome::OutcomeAlreadyComplete);
+    if (whole && copied_or_found) {
       if (job_end) {
         form.Pn_File.SetText(app_.texts.Get(LanguageText::F_SuccessSession));
         form.Pn_File.SetBackground(model::kGreen);
@@ -317,8 +329,23 @@ void JobPresenter::StartStopClick() {
   }
 }
 
+void JobPresenter::StartIfIdle() {
+  {
+    std::lock_guard lock(mu_);
+    if (state_ != State::kIdle) return;
+  }
+  if (app_.form.BtStrt.Enabled()) StartStopClick();
+}
+
 void JobPresenter::Start() {
   model::MainForm& form = app_.form;
+  if (form.Ed_Destination.Text().empty()) {
+    // No folder is named: nothing to create, nothing to start.
+    form.ShowMessage(MessageKind::kOwnedOk, app_.texts.Get(Message::Msg_NoDestination));
+    return;
+  }
+  // Kept before its first byte is copied: a crash or a kill from then on does not lose it.
+  if (form.CB_SaveSession.Ticked()) SaveSettings(app_);
   const SourceList::Value list = app_.sources.Get();
   engine::JobDescription job{
       .sources = list.count == 1 ? std::vector<std::string>{form.Ed_Source.Text()}

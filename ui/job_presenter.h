@@ -39,13 +39,20 @@ class JobPresenter {
   // BtStrt's click, also made by start-up. Window's thread.
   // - No job: a job of the source box's items (the box's text for one item, the source list's
   //   items otherwise) into the destination box's folder, verified as CB_VerifyFiles says; a
-  //   missing folder is offered for creation.
+  //   missing folder is offered for creation, an empty destination box is not (a box says to
+  //   choose a folder, and nothing starts). With CB_SaveSession ticked the job is written to the
+  //   settings file before it starts, so that a crash or a kill does not lose it. The job begins
+  //   with empty figures (times, speeds, amounts, percentages).
   // - A job runs: Stop. The three buttons and the Start caption come back at once, the job is asked
   //   to stop, and when it has ended its file is finished (bars hidden, the abort text in red
   //   unless the file ended complete) and the sound plays. The destination keeps what was written.
   // - A Stop is still ending (the worker has not yet seen it): the click does nothing; no second
   //   job starts before the first has ended.
   void StartStopClick();
+
+  // Enter in the source or destination box: starts a job as StartStopClick does when none runs
+  // and Start is enabled; never stops one. Window's thread.
+  void StartIfIdle();
 
   // The window is asked to close. True when it may close now: no job runs. Otherwise the job is
   // asked to stop, false is returned, and the window is asked to close again once the job has
@@ -63,6 +70,9 @@ class JobPresenter {
   // Plays the sound box's file, when it exists, without waiting for its end; while a sound
   // started this way still plays, nothing more is played. Any thread.
   void PlaySoundAside();
+
+  // True while a sound started by PlaySoundAside plays. Any thread.
+  bool SoundAsidePlaying() const { return sound_playing_; }
 
   // Waits until a sound started by PlaySoundAside has ended. Not from the window's thread while
   // the sound may play long.

@@ -66,7 +66,7 @@ void ApplyLanguage(AppContext& app, std::string_view name, bool job_active) {
   const auto values = settings::ReadLanguageFile(app.fs, path, name);
   if (!values) return;
   // The built-in texts first, so that the file's own replace them.
-  settings::UseMessagesOf(app.texts, name);
+  settings::UseMessagesOf(app.texts, name, settings::ReadLanguageMessages(app.fs, path));
   for (const auto& [key, value] : *values) {
     if (const std::optional<settings::LanguageText> text = settings::LanguageTextOfKey(key)) {
       app.texts.Set(*text, value);

@@ -23,8 +23,8 @@ void SaveSettings(AppContext& app);
 // Puts a language in force: the captions and the four language texts from its file (its section
 // of that name; a key missing there leaves its text as it was), the Start/Stop caption that fits
 // the job (`job_active`), and the English message table for "English" (any letter case) or the
-// Russian one for any other name. Without a file for the language nothing changes. Window's
-// thread.
+// Russian one for any other name, with the texts of the file's message section in place of the
+// table's. Without a file for the language nothing changes. Window's thread.
 void ApplyLanguage(AppContext& app, std::string_view name, bool job_active);
 
 // The language list's change handler: the picked entry becomes the language in force.

@@ -2,6 +2,7 @@
 
 #include "engine/source_list.h"
 #include "platform/long_path.h"
+#include "settings/languages.h"
 #include "settings/list_file.h"
 #include "settings/messages.h"
 #include "settings/text_case.h"
@@ -71,7 +72,8 @@ void TakeOverJob(UiContext& ui, const std::vector<std::string>& parameters) {
 void StartUp(UiContext& ui, const std::vector<std::string>& parameters) {
   AppContext& app = ui.app;
   model::MainForm& form = app.form;
-  app.CurrentLanguage = std::string(settings::kDefaultLanguage);
+  // A saved language (LoadSettings) wins over this one.
+  app.CurrentLanguage = FirstStartLanguage(app);
   form.Cmb_Language.SetCurrentIndex(0);
   form.BtPlay.SetEnabled(false);
 
@@ -85,11 +87,21 @@ void StartUp(UiContext& ui, const std::vector<std::string>& parameters) {
   form.PB_Job.SetVisible(false);
   form.window.SetFocus("BtSource");
 
+  // Start's hint from the first: the box's change handler runs only when its text changes.
+  RetellStartRefusal(ui);
   if (parameters.size() >= 2) {
     TakeOverJob(ui, parameters);
   } else if (parameters.size() == 1 && !RefuseNameWithCR(app, parameters[0])) {
     ShowSourceList(app, platform::ExpandLongPath(app.fs, parameters[0]), 1);
   }
+}
+
+std::string FirstStartLanguage(const AppContext& app) {
+  const std::string_view wanted = app.locale_language == "ru" ? "Русский" : "English";
+  if (settings::FindLanguageFile(app.fs, app.language_folders, wanted).empty()) {
+    return std::string(settings::kDefaultLanguage);
+  }
+  return std::string(wanted);
 }
 
 void SourceTyped(AppContext& app, const std::string& text_after) { app.sources.Set(text_after, 1); }

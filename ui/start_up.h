@@ -12,7 +12,8 @@ namespace tarnbeck::ui {
 inline constexpr std::int64_t kMaxListFileBytes = 64 << 20;
 
 // Runs once, at the end of the window's build, before its message loop. Reads the settings,
-// puts the language in force, shows the saved job, then takes over a job from the command line
+// puts the language in force (the saved one; without one, FirstStartLanguage), shows the saved job,
+// then takes over a job from the command line
 // (`parameters` are those after the program's own path):
 //   SOURCE                  the source becomes that path, made absolute; the saved destination
 //                           stays
@@ -24,6 +25,10 @@ inline constexpr std::int64_t kMaxListFileBytes = 64 << 20;
 // never taken. A command line of two or more parameters that yields neither a source nor a
 // destination asks the window to close. Parameters are used byte for byte. Window's thread.
 void StartUp(UiContext& ui, const std::vector<std::string>& parameters);
+
+// The language when none is saved: Русский for a Russian locale ("ru"), English for any other,
+// when the folders hold a language file for it; otherwise the built-in Русский.
+std::string FirstStartLanguage(const AppContext& app);
 
 // The source box's typing rule: a character typed into it makes the source list a single entry
 // holding the box's text with that character. Installed on Ed_Source by the window's build.

@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <memory>
@@ -54,24 +55,38 @@ bool WriteFrames(snd_pcm_t* pcm, const short* samples, snd_pcm_uframes_t frames,
   return true;
 }
 
+// The sound file `path` opened for reading, with what it holds; null when it is no sound.
+SoundFile OpenSound(const std::string& path, SF_INFO& info) {
+  info = SF_INFO{};
+  SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
+  if (!file || info.channels <= 0 || info.samplerate <= 0 || info.frames <= 0) return nullptr;
+  return file;
+}
+
+// The default device opened and set for the sound `info` describes; null when it cannot be.
+Pcm OpenDevice(const SF_INFO& info, int mode) {
+  snd_pcm_t* raw_pcm = nullptr;
+  if (snd_pcm_open(&raw_pcm, "default", SND_PCM_STREAM_PLAYBACK, mode) < 0) return nullptr;
+  Pcm pcm(raw_pcm);
+  // The samples are handed over as the machine's `short`, so the format is native-endian S16
+  // (S16_LE here). Resampling is allowed where the device cannot do the file's rate.
+  if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                         static_cast<unsigned>(info.channels),
+                         static_cast<unsigned>(info.samplerate), /*soft_resample=*/1,
+                         kLatencyMicroseconds) < 0) {
+    return nullptr;
+  }
+  return pcm;
+}
+
 class AlsaSoundPlayer final : public SoundPlayer {
  public:
   void PlayToEnd(const std::string& path) override {
     SF_INFO info{};
-    SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file || info.channels <= 0 || info.samplerate <= 0 || info.frames <= 0) return;
-
-    snd_pcm_t* raw_pcm = nullptr;
-    if (snd_pcm_open(&raw_pcm, "default", SND_PCM_STREAM_PLAYBACK, /*mode=*/0) < 0) return;
-    Pcm pcm(raw_pcm);
-    // The samples are handed over as the machine's `short`, so the format is native-endian S16
-    // (S16_LE here). Resampling is allowed where the device cannot do the file's rate.
-    if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           static_cast<unsigned>(info.channels),
-                           static_cast<unsigned>(info.samplerate), /*soft_resample=*/1,
-                           kLatencyMicroseconds) < 0) {
-      return;
-    }
+    SoundFile file = OpenSound(path, info);
+    if (!file) return;
+    Pcm pcm = OpenDevice(info, /*mode=*/0);
+    if (!pcm) return;
 
     const auto channels = static_cast<std::size_t>(info.channels);
     std::vector<short> chunk(static_cast<std::size_t>(kChunkFrames) * channels);
@@ -83,6 +98,16 @@ class AlsaSoundPlayer final : public SoundPlayer {
       }
     }
     snd_pcm_drain(pcm.get());  // returns when the device has played the last frame
+  }
+
+  SoundFault Check(const std::string& path) override {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return SoundFault::kNoFile;
+    SF_INFO info{};
+    if (!OpenSound(path, info)) return SoundFault::kNotASound;
+    // Not blocking: a device that another program holds is no device for now.
+    if (!OpenDevice(info, SND_PCM_NONBLOCK)) return SoundFault::kNoDevice;
+    return SoundFault::kNone;
   }
 };
 

@@ -10,12 +10,25 @@ ErrorKind ErrorKindOf(int error_number) {
     case ENOENT:
     case ENOTDIR:
       return ErrorKind::kNotFound;
+    case EISDIR:
+      return ErrorKind::kIsFolder;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:  // a folder where a file was asked for, as Windows reports it
-    case ELOOP:   // a symbolic link where a link is not followed
+    case ELOOP:  // a symbolic link where a link is not followed
       return ErrorKind::kAccessDenied;
+    case ENAMETOOLONG:
+      return ErrorKind::kNameTooLong;
+    // A device node without its device, a pulled medium, a share or a user-space file system
+    // whose server has gone away.
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+    case ENOTCONN:
+    case ESHUTDOWN:
+    case EHOSTDOWN:
+    case ESTALE:
+      return ErrorKind::kDeviceGone;
     case EEXIST:
       return ErrorKind::kAlreadyExists;
     case ENOSPC:

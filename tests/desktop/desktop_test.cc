@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -63,7 +64,7 @@ struct LookCase {
   const char* name;      // the picture's file name, without ".png"
   const char* scale;     // QT_SCALE_FACTOR
   const char* language;  // the settings file's language
-  QSize size;            // the window's size on the screen, in pixels
+  int factor;            // the scale as a number
 };
 
 class WindowLookTest : public DesktopTest, public ::testing::WithParamInterface<LookCase> {};
@@ -90,7 +91,11 @@ TEST_P(WindowLookTest, TheWindowIsPaintedAndClosesLikeAnyWindow) {
   } while (!(facts.blue_text && facts.magenta_text) && std::chrono::steady_clock::now() < deadline);
   const std::string saved = SavePicture(picture, look.name);
 
-  EXPECT_EQ(picture.size(), look.size) << saved;
+  // The window's rows, widened by the few pixels its texts need in the font in use: never
+  // narrower than the rows, never more than 40 pixels wider; as tall as the rows.
+  EXPECT_EQ(picture.height(), 303 * look.factor) << saved;
+  EXPECT_GE(picture.width(), 499 * look.factor) << saved;
+  EXPECT_LE(picture.width(), (499 + 40) * look.factor) << saved;
   EXPECT_GE(facts.colours, 16u) << saved;
   EXPECT_TRUE(facts.blue_text) << saved;
   EXPECT_TRUE(facts.magenta_text) << saved;
@@ -103,18 +108,116 @@ TEST_P(WindowLookTest, TheWindowIsPaintedAndClosesLikeAnyWindow) {
   EXPECT_EQ(ReadSettings().GetText("Options", "Language", ""), look.language);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, WindowLookTest,
-    ::testing::Values(LookCase{"window-russian-100", "1", "Русский", QSize(499, 303)},
-                      LookCase{"window-english-100", "1", "English", QSize(499, 303)},
-                      LookCase{"window-russian-200", "2", "Русский", QSize(998, 606)}),
-    [](const ::testing::TestParamInfo<LookCase>& row) {
-      std::string name = row.param.name;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Looks, WindowLookTest,
+                         ::testing::Values(LookCase{"window-russian-100", "1", "Русский", 1},
+                                           LookCase{"window-english-100", "1", "English", 1},
+                                           LookCase{"window-russian-200", "2", "Русский", 2},
+                                           LookCase{"window-english-200", "2", "English", 2}),
+                         [](const ::testing::TestParamInfo<LookCase>& row) {
+                           std::string name = row.param.name;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// The "file:" URI of a local path, as a file manager puts it in a drag: every byte but the
+// unreserved ones and '/' escaped.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("-._~/").find(c) != std::string_view::npos) {
+      uri += c;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0x0F];
+    }
+  }
+  return uri;
+}
+
+// Files dragged from a file manager onto the real window (XDND, under a real X server): a file
+// dropped on the window becomes the source, a folder dropped on the To box the destination; a
+// folder as the source and a file on the To box are refused. The close saves what was taken.
+TEST_F(DesktopTest, DropsOnTheWindowMakeTheJob) {
+  const std::string from = dir_.Path("from");
+  const std::string to = dir_.Path("мой диск");
+  fs::create_directory(from);
+  fs::create_directory(to);
+  const std::string source = from + "/отчёт за май.bin";
+  WriteRandomFile(source, 1000);
+  WriteSettings("[Options]\nLanguage=English\nSaveNotComplete=1\n");
+  const auto program = Start({});
+  const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+  ASSERT_NE(window, 0u) << program->Stderr();
+  // Points of the window at scale 1: the file strip, and the To box.
+  const int strip_x = 250, strip_y = 60, to_x = 150, to_y = 35;
+
+  EXPECT_FALSE(x_.DragAndDrop(window, strip_x, strip_y, FileUri(from) + "\r\n", kWindowTimeout))
+      << "a folder was taken as the source";
+  EXPECT_FALSE(x_.DragAndDrop(window, to_x, to_y, FileUri(source) + "\r\n", kWindowTimeout))
+      << "a file was taken as the destination";
+  EXPECT_TRUE(x_.DragAndDrop(window, strip_x, strip_y, FileUri(source) + "\r\n", kWindowTimeout));
+  EXPECT_TRUE(x_.DragAndDrop(window, to_x, to_y, FileUri(to) + "\r\n", kWindowTimeout));
+  SavePicture(x_.Grab(window), "window-after-drops");
+
+  x_.RequestClose(window);
+  const auto status = WaitForEnd(*program, seconds(30));
+  ASSERT_TRUE(status.has_value());
+  const settings::IniDocument saved = ReadSettings();
+  EXPECT_EQ(saved.GetText("Files", "Source", ""), source);
+  EXPECT_EQ(saved.GetText("Files", "Destination", ""), to);
+}
+
+// A job being copied is in the settings file from its start: killed mid-copy (no close, no
+// chance to save), the program leaves it there for the next start.
+TEST_F(DesktopTest, AKilledCopyKeepsItsJob) {
+  const std::string source = dir_.Path("backup.img");
+  const std::int64_t size = std::int64_t{512} * 1024 * 1024;
+  WriteRandomFile(source, size);
+  const std::string folder = dir_.Path("share");
+  fs::create_directory(folder);
+  WriteSettings("[Options]\nSaveNotComplete=1\n");
+  const auto program = Start({source, folder, "/START"});
+  const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+  while (FileSize(folder + "/backup.img") <= 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  program->Signal(SIGKILL);
+  const auto status = WaitForEnd(*program, seconds(30));
+  ASSERT_TRUE(status.has_value());
+  ASSERT_LT(FileSize(folder + "/backup.img"), size) << "the copy ended before the kill";
+  const settings::IniDocument saved = ReadSettings();
+  EXPECT_EQ(saved.GetText("Files", "Source", ""), source);
+  EXPECT_EQ(saved.GetText("Files", "Destination", ""), folder);
+  EXPECT_TRUE(IsPrefixOf(folder + "/backup.img", source));
+}
+
+// A first start (no settings file) speaks the language of the user's locale; the close saves it.
+TEST_F(DesktopTest, AFirstStartSpeaksTheLocalesLanguage) {
+  struct Case {
+    const char* lang;
+    const char* language;
+  };
+  for (const Case& c : {Case{"ru_RU.UTF-8", "Русский"}, Case{"en_US.UTF-8", "English"},
+                        Case{"de_DE.UTF-8", "English"}}) {
+    SCOPED_TRACE(c.lang);
+    fs::remove(SettingsPath());
+    ScopedEnv lc_all("LC_ALL", std::nullopt);
+    ScopedEnv lc_messages("LC_MESSAGES", std::nullopt);
+    ScopedEnv lang("LANG", c.lang);
+    const auto program = Start({});
+    const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+    ASSERT_NE(window, 0u) << program->Stderr();
+    x_.RequestClose(window);
+    const auto status = WaitForEnd(*program, seconds(30));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ReadSettings().GetText("Options", "Language", ""), c.language);
+  }
+}
 
 TEST_F(DesktopTest, StartOnTheCommandLineCopiesTheFileAndEndsTheProgram) {
   const std::string source = dir_.Path("movie.bin");

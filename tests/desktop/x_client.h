@@ -49,6 +49,12 @@ class XClient {
   void ClickAt(XWindow window, int x, int y);
   // Types `text` (printable ASCII) on the keyboard, into whatever has the focus.
   void Type(const std::string& text);
+  // Drags `uri_list` (a "text/uri-list") over `window` to the point `x`, `y` of it and drops it
+  // there, as a file manager does (the XDND protocol): the window is told of the drag, says
+  // whether it takes it, and fetches the list when it is dropped. True when the window took the
+  // drop; false when it refused it (the drag then leaves) or did not answer within `timeout`.
+  bool DragAndDrop(XWindow window, int x, int y, const std::string& uri_list,
+                   std::chrono::milliseconds timeout);
 
  private:
   // The first mapped top-level window whose _NET_WM_PID satisfies `wanted`, waiting up to

@@ -51,7 +51,7 @@ TEST_F(OutcomeTest, ASourceThatCannotBeOpenedIsReportedAndNothingIsCreated) {
   };
   const ForeignLock writer(locked, LOCK_EX);
   for (const Case& c : {Case{"missing", source_folder + "/missing.bin", ErrorKind::kNotFound},
-                        Case{"a folder", source_folder + "/folder", ErrorKind::kAccessDenied},
+                        Case{"a folder", source_folder + "/folder", ErrorKind::kIsFolder},
                         Case{"held by another program", locked, ErrorKind::kSharingViolation}}) {
     SCOPED_TRACE(c.what);
     const JobLog log = Run(Job({c.source}));
@@ -85,7 +85,7 @@ TEST_F(OutcomeTest, ADestinationThatCannotBeOpenedIsReportedAndLeftAlone) {
       {"held by another program", [&] { WriteFile(DestPath("a.bin"), "abc"); }, dest_folder,
        ErrorKind::kSharingViolation, true},
       {"a folder", [&] { std::filesystem::create_directory(DestPath("a.bin")); }, dest_folder,
-       ErrorKind::kAccessDenied},
+       ErrorKind::kIsFolder},
       // A link planted in the destination folder must not lead the copy into a file elsewhere,
       // nor create one there.
       {"a link to a file elsewhere",

@@ -72,7 +72,7 @@ TEST(FileSystemNamesTest, CreatesFoldersAndRemovesOnlyFiles) {
   EXPECT_EQ(missing.kind(), ErrorKind::kNotFound);
   Status of_folder = fs.RemoveFile(folder);
   ASSERT_FALSE(of_folder.ok());
-  EXPECT_EQ(of_folder.kind(), ErrorKind::kAccessDenied);
+  EXPECT_EQ(of_folder.kind(), ErrorKind::kIsFolder);
   EXPECT_TRUE(fs.DirectoryExists(folder));
 }
 

@@ -1,5 +1,7 @@
 // Opening files for the copy: exclusive holds, no truncation, refusals, and reading and writing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -92,6 +94,12 @@ TEST(OpenFileTest, OpeningsThatFailSayWhy) {
   WriteFile(file, "keep me");
   std::filesystem::create_directory(folder);
   std::filesystem::create_symlink(dir.Path("nothing"), dangling);
+  // A name with a part longer than any file system takes.
+  const std::string too_long = dir.Path(std::string(300, 'n'));
+  // A device node whose device is not there (major 240 is for local use and has no driver here):
+  // what a file on a pulled stick or a gone share meets. Made where the test runs as root.
+  const std::string gone = dir.Path("gone");
+  const bool have_gone = mknod(gone.c_str(), S_IFCHR | 0600, makedev(240, 0)) == 0;
 
   struct Row {
     Open how;
@@ -101,18 +109,26 @@ TEST(OpenFileTest, OpeningsThatFailSayWhy) {
   const Row rows[] = {
       {Open::kSource, dir.Path("missing"), ErrorKind::kNotFound},
       {Open::kSource, file + "/below", ErrorKind::kNotFound},
-      {Open::kSource, folder, ErrorKind::kAccessDenied},
+      {Open::kSource, folder, ErrorKind::kIsFolder},
+      {Open::kSource, too_long, ErrorKind::kNameTooLong},
       {Open::kSource, "/dev/null", ErrorKind::kUnsupported},
       {Open::kSource, "", ErrorKind::kNotFound},
       {Open::kDestination, dir.Path("missing"), ErrorKind::kNotFound},
-      {Open::kDestination, folder, ErrorKind::kAccessDenied},
+      {Open::kDestination, folder, ErrorKind::kIsFolder},
+      {Open::kDestination, too_long, ErrorKind::kNameTooLong},
+      {Open::kCreate, too_long, ErrorKind::kNameTooLong},
       {Open::kDestination, "/dev/null", ErrorKind::kUnsupported},
       {Open::kCreate, file, ErrorKind::kAlreadyExists},
       {Open::kCreate, folder, ErrorKind::kAlreadyExists},
       {Open::kCreate, dangling, ErrorKind::kAlreadyExists},
       {Open::kCreate, dir.Path("missing/new"), ErrorKind::kNotFound},
   };
-  for (const Row& row : rows) {
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  if (have_gone) {
+    all.push_back({Open::kSource, gone, ErrorKind::kDeviceGone});
+    all.push_back({Open::kDestination, gone, ErrorKind::kDeviceGone});
+  }
+  for (const Row& row : all) {
     SCOPED_TRACE(std::string(NameOf(row.how)) + " '" + row.path + "'");
     auto opened = OpenAs(row.how, row.path);
     ASSERT_FALSE(opened.ok());

@@ -1,4 +1,5 @@
-// The process's surroundings: the user's decimal separator, the clock, interrupt and end requests.
+// The process's surroundings: the user's decimal separator and language, the clock, interrupt and
+// end requests.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -61,6 +62,32 @@ TEST(LocaleTest, DecimalSeparatorComesFromTheEnvironmentAndLeavesTheProcessLocal
     ScopedEnv lc_all("LC_ALL", name);
     EXPECT_EQ(DecimalSeparator(), row.expected);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  }
+}
+
+// The language of messages comes from LC_ALL, LC_MESSAGES and LANG in that order, the first that
+// is set and not empty; only its language part counts, and "C" or "POSIX" is none.
+TEST(LocaleTest, TheUsersLanguageIsTheFirstLocaleVariableSet) {
+  struct Row {
+    std::optional<std::string> lc_all, lc_messages, lang;
+    std::string code;
+  };
+  const Row rows[] = {
+      {std::nullopt, std::nullopt, "ru_RU.UTF-8", "ru"},
+      {std::nullopt, std::nullopt, "en_GB", "en"},
+      {std::nullopt, "de_DE.UTF-8@euro", "ru_RU.UTF-8", "de"},
+      {"RU", "de_DE", "en_US", "ru"},
+      {"", "", "uk_UA.UTF-8", "uk"},  // empty is not set
+      {std::nullopt, std::nullopt, "C.UTF-8", ""},
+      {"POSIX", std::nullopt, "ru_RU.UTF-8", ""},
+      {std::nullopt, std::nullopt, std::nullopt, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lang.value_or("(none)") + " -> " + row.code);
+    ScopedEnv lc_all("LC_ALL", row.lc_all);
+    ScopedEnv lc_messages("LC_MESSAGES", row.lc_messages);
+    ScopedEnv lang("LANG", row.lang);
+    EXPECT_EQ(UserLanguageCode(), row.code);
   }
 }
 

@@ -350,6 +350,38 @@ TEST_F(SoundPlayerTest, NoDeviceIsSilenceAndPrintsNothing) {
   EXPECT_EQ(capture.Finish(), "");
 }
 
+// Check tells why a sound would not be played, without playing it: no such file (a folder is
+// none), not a sound, no device; a sound the device takes is playable, and nothing is recorded.
+TEST_F(SoundPlayerTest, CheckSaysWhyASoundCannotBePlayedAndPlaysNothing) {
+  UseRecordingDevice();
+  const std::string sound = dir_.Path("sound.wav");
+  WriteFile(sound, WavFile(44100, 2, TestSamples(100, 2)));
+  WriteFile(dir_.Path("text.wav"), "This is not a sound.\n");
+  ASSERT_EQ(mkdir(dir_.Path("folder.wav").c_str(), 0700), 0);
+  const std::unique_ptr<SoundPlayer> player = MakeSystemSoundPlayer();
+  struct Row {
+    std::string name;
+    SoundFault fault;
+  };
+  const Row rows[] = {
+      {sound, SoundFault::kNone},
+      {dir_.Path("missing.wav"), SoundFault::kNoFile},
+      {dir_.Path("folder.wav"), SoundFault::kNoFile},
+      {"", SoundFault::kNoFile},
+      {dir_.Path("text.wav"), SoundFault::kNotASound},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("'" + row.name + "'");
+    EXPECT_EQ(player->Check(row.name), row.fault);
+  }
+  EXPECT_EQ(Played().data, "") << "Check played something";
+
+  UseDefaultPcm("{ type hw card \"NoSuchTarnbeckCard\" }");
+  StderrCapture capture(dir_.Path("stderr.txt"));
+  EXPECT_EQ(player->Check(sound), SoundFault::kNoDevice);
+  EXPECT_EQ(capture.Finish(), "");
+}
+
 // The null device under the recording one takes frames as fast as they come. This device plays
 // them in real time, as a sound card does, so the time the call takes shows that it waits for the
 // sound to be played. The frames are compared where the device played them: closing the device

@@ -104,7 +104,7 @@ TEST(ReadWholeFileTest, MissingFilesAndFoldersAreErrors) {
       {dir.Path("missing/below"), ErrorKind::kNotFound},
       {dir.Path("file/below"), ErrorKind::kNotFound},  // a file where a folder should be
       {"", ErrorKind::kNotFound},
-      {dir.path(), ErrorKind::kAccessDenied},  // a folder, as Windows reports it
+      {dir.path(), ErrorKind::kIsFolder},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);

@@ -13,11 +13,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -48,6 +53,7 @@
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
 #include "ui/qt/window_layout.h"
+#include "ui/widest_texts.h"
 
 namespace tarnbeck::qt {
 namespace {
@@ -80,8 +86,11 @@ struct Program {
       if (closing) ++closes;
       return closing;
     });
+    window.TakeDropsFor(ui);
     ui::BuildMainWindow(ui, {});
     window.show();
+    // A window manager activates a new window; under a bare X server the window asks for it.
+    window.activateWindow();
   }
 
   template <typename T = QWidget>
@@ -120,7 +129,8 @@ struct Program {
                      .clock = platform::SystemClock(),
                      .sound = sound,
                      .settings_path = dir.Path("tarnbeck.ini"),
-                     .language_folders = {TARNBECK_LANG_DIR}};
+                     .language_folders = {TARNBECK_LANG_DIR},
+                     .locale_language = "ru"};
   // Destroyed (a job still running stopped) before everything its job uses.
   ui::JobPresenter job{app};
   std::vector<std::string> opened_urls;
@@ -133,6 +143,30 @@ struct Program {
 
 QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
+// Drags `mime` onto `widget` as a file manager does: the drag enters, and when the widget takes
+// it, it is dropped. True when the widget took the drag.
+bool DragAndDrop(QWidget* widget, const QMimeData& mime) {
+  const QPoint middle = widget->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
+                        Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(widget, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(middle), enter.dropAction(), &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(widget, &drop);
+  return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+// The "text/uri-list" of local `paths`, as a file manager writes it.
+std::unique_ptr<QMimeData> UriList(const std::vector<std::string>& paths) {
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  auto mime = std::make_unique<QMimeData>();
+  mime->setUrls(urls);
+  return mime;
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -144,7 +178,7 @@ class WindowTest : public QObject {
 
   void everyControlIsBuiltInItsPlace() {
     const auto table = model::ControlTable();
-    const auto places = LayOutControls();
+    const auto& places = program_->window.Layout().places;
     for (std::size_t i = 0; i < table.size(); ++i) {
       const QString name =
           QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size()));
@@ -160,6 +194,8 @@ class WindowTest : public QObject {
     }
   }
 
+  // With texts that fit the rows (the font the table was made for), every control stands where its
+  // row puts it; only the captions of the frames end a few pixels before their values.
   void placesFollowTheRows_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
@@ -179,7 +215,9 @@ class WindowTest : public QObject {
     QTest::newRow("F_Mail, widened about its centre") << "F_Mail" << QRect(356, 3, 121, 17);
     QTest::newRow("Pn_OptionsIn fills") << "Pn_OptionsIn" << QRect(1, 1, 495, 39);
     QTest::newRow("CB_ExitOnEnd") << "CB_ExitOnEnd" << QRect(262, 18, 225, 17);
-    QTest::newRow("F_Es_Time") << "F_Es_Time" << QRect(-2, 18, 105, 17);
+    QTest::newRow("F_Es_Time") << "F_Es_Time" << QRect(1, 18, 97, 17);
+    QTest::newRow("V_Es_Time") << "V_Es_Time" << QRect(102, 18, 57, 17);
+    QTest::newRow("V_TotalSize") << "V_TotalSize" << QRect(86, 18, 57, 17);
     QTest::newRow("Pn_Sizes") << "Pn_Sizes" << QRect(337, 105, 161, 41);
     // Group boxes leave 22 pixels at the top and 2 elsewhere.
     QTest::newRow("Pn_SoundIn fills") << "Pn_SoundIn" << QRect(2, 22, 309, 33);
@@ -190,9 +228,72 @@ class WindowTest : public QObject {
   void placesFollowTheRows() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    QWidget* widget = program_->window.findChild<QWidget*>(name);
-    QVERIFY(widget != nullptr);
-    QCOMPARE(widget->geometry(), place);
+    const WindowLayout layout = LayOutControls();
+    QCOMPARE(layout.client_width, kClientWidth);
+    QCOMPARE(layout.client_height, kClientHeight);
+    const auto table = model::ControlTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size())) ==
+          name) {
+        QCOMPARE(ToQRect(layout.places[i]), place);
+        return;
+      }
+    }
+    QFAIL("no such control");
+  }
+
+  // Texts wider than the rows: a frame takes room another spares; past that the window grows by
+  // what is missing, what spans it growing and what stands at its right edge moving with it.
+  void widerTextsTakeRoomFromTheOtherFramesThenWidenTheWindow_data() {
+    QTest::addColumn<int>("caption");  // the widest caption of the times frame
+    QTest::addColumn<int>("value");    // its widest value
+    QTest::addColumn<int>("grow");     // how much wider the window is
+    QTest::newRow("as the rows") << 90 << 57 << 0;
+    // 102 + 4 + 65 + 2 = 173 of 165: 8 more, which the other frames spare. Each of them needs
+    // 10 + 4 + 57 + 2 = 73 inside its edges, so speeds spare 165 - 73 = 92 and sizes 157 - 73 = 84.
+    QTest::newRow("Ожидаемое время: 65535:59:59") << 102 << 65 << 0;
+    // 250 + 4 + 65 + 2 = 321: 156 more, which the other two frames spare.
+    QTest::newRow("spared") << 250 << 65 << 0;
+    // 350 + 4 + 65 + 2 = 421: 256 more, 176 of them spared.
+    QTest::newRow("past what is spared") << 350 << 65 << 256 - 92 - 84;
+  }
+  void widerTextsTakeRoomFromTheOtherFramesThenWidenTheWindow() {
+    QFETCH(int, caption);
+    QFETCH(int, value);
+    QFETCH(int, grow);
+    const auto table = model::ControlTable();
+    const auto row = [&table](std::string_view name) {
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].name == name) return i;
+      }
+      return table.size();
+    };
+    TextWidths needed{};
+    needed[row("F_Es_Time")] = caption;
+    needed[row("V_El_Time")] = value;
+    // The other frames' captions narrow: they have room to spare.
+    for (const char* name : {"F_CurrentSpeed", "F_AverSpeed", "F_IsCopied", "F_TotalSize"}) {
+      needed[row(name)] = 10;
+    }
+    const WindowLayout layout = LayOutControls(needed);
+    const WindowLayout plain = LayOutControls();
+    QCOMPARE(layout.client_width, kClientWidth + grow);
+    const auto at = [&layout](std::size_t i) { return ToQRect(layout.places[i]); };
+    // The caption holds its text, a gap before its value, which holds its own.
+    QVERIFY(at(row("F_Es_Time")).width() >= caption);
+    QVERIFY(at(row("V_Es_Time")).width() >= value);
+    QVERIFY(at(row("F_Es_Time")).right() + 4 < at(row("V_Es_Time")).left());
+    QVERIFY(at(row("V_Es_Time")).right() < at(row("Pn_TimesIn")).width() - 1);
+    // The frames stay side by side, overlapping by a pixel, across the whole width.
+    QCOMPARE(at(row("Pn_Speeds")).left(), at(row("Pn_Times")).right());
+    QCOMPARE(at(row("Pn_Sizes")).left(), at(row("Pn_Speeds")).right());
+    QCOMPARE(at(row("Pn_Sizes")).right(), layout.client_width - 2);
+    for (const char* stretched : {"Ed_Source", "Pn_File", "PB_File", "Pn_Options", "Pn_Author"}) {
+      QCOMPARE(at(row(stretched)).width(), ToQRect(plain.places[row(stretched)]).width() + grow);
+    }
+    for (const char* moved : {"BtSource", "BtStrt", "BtExit", "GB_Language"}) {
+      QCOMPARE(at(row(moved)).left(), ToQRect(plain.places[row(moved)]).left() + grow);
+    }
   }
 
   void buildShowsTheBuiltInCaptions() {
@@ -240,8 +341,10 @@ class WindowTest : public QObject {
 
   void windowCannotBeResized() {
     MainWindow& window = program_->window;
-    QCOMPARE(window.minimumSize(), QSize(kClientWidth, kClientHeight));
-    QCOMPARE(window.maximumSize(), QSize(kClientWidth, kClientHeight));
+    const QSize size(window.Layout().client_width, window.Layout().client_height);
+    QCOMPARE(window.size(), size);
+    QCOMPARE(window.minimumSize(), size);
+    QCOMPARE(window.maximumSize(), size);
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   }
@@ -289,6 +392,39 @@ class WindowTest : public QObject {
     QVERIFY(testing::SameContents(source, destination));
     QCOMPARE(p.closes, 0);
     QVERIFY(p.dialogs.Messages().empty());
+  }
+
+  // A grey Start says why, on its tooltip and (once the box names something) on the status strip;
+  // Enter in a box starts the copy once Start is on.
+  void startSaysWhyItIsGreyAndEnterStartsTheCopy() {
+    Program& p = *program_;
+    auto* start = p.Find<QPushButton>("BtStrt");
+    auto* strip = p.Find<QLabel>("Pn_File");
+    QTRY_COMPARE(start->toolTip(), AsToolTip(QStringLiteral("Выберите файлы для копирования")));
+    QCOMPARE(strip->text(), QString());
+
+    auto* source_box = p.Find<QLineEdit>("Ed_Source");
+    QTest::keyClicks(source_box, QString::fromStdString(p.dir.path()));
+    QTRY_COMPARE(strip->text(), QStringLiteral("Источник — папка: выберите файлы в ней"));
+    QCOMPARE(start->toolTip(), AsToolTip(strip->text()));
+    QVERIFY(!start->isEnabled());
+    QTest::keyClick(source_box, Qt::Key_Return);  // Start is off: nothing
+    QVERIFY(!p.job.JobActive());
+
+    const std::string source = p.dir.Path("a.bin");
+    testing::WriteRandomFile(source, 100'000);
+    source_box->clear();
+    QTest::keyClicks(source_box, QString::fromStdString(source));
+    QTRY_VERIFY(start->isEnabled());
+    QTRY_COMPARE(start->toolTip(), QString());
+    QCOMPARE(strip->text(), QString());
+    const std::string folder = p.dir.Path("out");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    auto* destination_box = p.Find<QLineEdit>("Ed_Destination");
+    QTest::keyClicks(destination_box, QString::fromStdString(folder));
+    QTest::keyClick(destination_box, Qt::Key_Return);
+    QTRY_VERIFY(testing::SameContents(source, folder + "/a.bin"));
+    QTRY_VERIFY(!p.job.JobActive());
   }
 
   void stopMidCopyKeepsAPrefixAndASecondStartFinishes() {
@@ -357,10 +493,10 @@ class WindowTest : public QObject {
     QVERIFY(p.TypeJob(source, p.dir.Path("not yet")));
     QTest::mouseClick(p.Find<QPushButton>("BtStrt"), Qt::LeftButton);
     QTRY_VERIFY(!p.dialogs.Messages().empty());
-    const std::string asked = p.dialogs.Messages().front().text;
-    const std::string english(
-        settings::kEnglishMessages[static_cast<std::size_t>(settings::Message::Msg_DestDir)]);
-    QVERIFY2(asked.starts_with(english), asked.c_str());
+    // In the plain English of the program's English file.
+    QCOMPARE(QString::fromStdString(p.dialogs.Messages().front().text),
+             QString::fromStdString("Destination folder\r" + p.dir.Path("not yet") +
+                                    "\rdoes not exist. Create it?"));
   }
 
   void arrowKeysMoveTheFocusToANeighbour_data() {
@@ -425,6 +561,166 @@ class WindowTest : public QObject {
                                               .arg(needed)
                                               .arg(room)));
     }
+  }
+
+  // Every label, in the font it is drawn in, holds the widest text it can show (its caption in
+  // the language in force, the widest value of its kind) within its contents rectangle, lies
+  // within its container, and overlaps no other control: no caption runs into its value.
+  void everyLabelsWidestTextFitsAndOverlapsNothing_data() {
+    QTest::addColumn<int>("language");  // the entry of Cmb_Language
+    QTest::newRow("Русский") << 0;
+    QTest::newRow("English") << 1;
+  }
+  void everyLabelsWidestTextFitsAndOverlapsNothing() {
+    QFETCH(int, language);
+    Program& p = *program_;
+    p.form.Cmb_Language.Pick(language);
+    QTRY_COMPARE(p.Find<QComboBox>("Cmb_Language")->currentIndex(), language);
+    QTRY_COMPARE(p.Find<QPushButton>("BtStrt")->text(),
+                 language == 0 ? QStringLiteral("Пуск") : QStringLiteral("Start"));
+    // Where a label draws its widest text, in its container's coordinates.
+    const auto text_place = [](const QLabel* label) {
+      int widest = 0;
+      QStringList texts = {label->text()};
+      for (const std::string_view value : ui::WidestTexts(label->objectName().toStdString())) {
+        texts << QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+      }
+      for (const QString& text : texts) {
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(text));
+      }
+      const QRect inside =
+          QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                              QSize(widest, label->fontMetrics().height()), label->contentsRect());
+      return std::pair{widest, inside.translated(label->pos())};
+    };
+    int labels = 0;
+    for (QLabel* label : p.window.findChildren<QLabel*>()) {
+      const QString name = label->objectName();
+      if (name.startsWith(QLatin1String("Pn_"))) continue;  // panels: their texts are below
+      ++labels;
+      const auto [widest, place] = text_place(label);
+      QVERIFY2(widest <= label->contentsRect().width(),
+               qPrintable(QStringLiteral("%1: the widest text needs %2 pixels, has %3")
+                              .arg(name)
+                              .arg(widest)
+                              .arg(label->contentsRect().width())));
+      QWidget* container = label->parentWidget();
+      QVERIFY2(container->contentsRect().contains(label->geometry()), qPrintable(name));
+      for (QWidget* other : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other == label || other->isHidden()) continue;
+        const auto* other_label = qobject_cast<const QLabel*>(other);
+        const QRect taken =
+            other_label != nullptr ? text_place(other_label).second : other->geometry();
+        QVERIFY2(!place.intersects(taken),
+                 qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+      }
+    }
+    QCOMPARE(labels, 18);  // the captions, values, percentages, author and mail link
+    // The status strip's texts in its bold font: the result texts and why Start is grey.
+    auto* strip = p.Find<QLabel>("Pn_File");
+    for (const auto text :
+         {settings::LanguageText::F_SuccessSession, settings::LanguageText::F_AbortSession}) {
+      const QString shown = QString::fromStdString(p.texts.Get(text));
+      QVERIFY(strip->fontMetrics().horizontalAdvance(shown) <= strip->contentsRect().width());
+    }
+    for (const auto text : {settings::Message::Msg_NoSource, settings::Message::Msg_SourceNotFound,
+                            settings::Message::Msg_SourceIsFolder}) {
+      const QString shown = QString::fromStdString(p.texts.Get(text));
+      QVERIFY2(strip->fontMetrics().horizontalAdvance(shown) <= strip->contentsRect().width(),
+               qPrintable(shown));
+    }
+  }
+
+  // Files dropped on the window or the source box become the source, a folder dropped on the
+  // destination box the destination, a file on the sound box the sound; every other drag is
+  // refused, and refused drags change nothing (a box never takes a file's name as text).
+  void dropsTakeFilesAndFoldersAndRefuseEverythingElse() {
+    Program& p = *program_;
+    const std::string folder = p.dir.Path("мои файлы");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string a = folder + "/a b.bin";
+    const std::string b = folder + "/отчёт.bin";
+    testing::WriteRandomFile(a, 10);
+    testing::WriteRandomFile(b, 20);
+    const std::string stick = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(stick)));
+    auto* source_box = p.Find<QLineEdit>("Ed_Source");
+    auto* destination_box = p.Find<QLineEdit>("Ed_Destination");
+
+    QVERIFY(DragAndDrop(&p.window, *UriList({a})));
+    QCOMPARE(p.form.Ed_Source.Text(), a);
+    QVERIFY(DragAndDrop(source_box, *UriList({a, b})));
+    QCOMPARE(p.app.sources.Get().text, folder + "/\ra b.bin\rотчёт.bin");
+    QTRY_COMPARE(source_box->text(), QString::fromStdString("\"" + a + "\"\"" + b + "\""));
+    QTRY_VERIFY(p.Find<QPushButton>("BtStrt")->isEnabled());
+    QVERIFY(DragAndDrop(destination_box, *UriList({stick})));
+    QCOMPARE(p.form.Ed_Destination.Text(), stick);
+    QVERIFY(DragAndDrop(p.Find("Ed_Sound"), *UriList({a})));
+    QCOMPARE(p.form.Ed_Sound.Text(), a);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.bin"))});
+    struct Refused {
+      QWidget* widget;
+      const QMimeData* mime;
+    };
+    const auto folder_list = UriList({folder});
+    const auto file_list = UriList({a});
+    for (const Refused& r :
+         {Refused{&p.window, &text}, Refused{source_box, &text}, Refused{&p.window, &web},
+          Refused{source_box, folder_list.get()}, Refused{destination_box, file_list.get()},
+          Refused{destination_box, &text}}) {
+      QVERIFY2(!DragAndDrop(r.widget, *r.mime),
+               qPrintable(r.widget->objectName() + QLatin1Char(' ') + r.mime->formats().join(',')));
+    }
+    QCOMPARE(p.form.Ed_Destination.Text(), stick);
+    QCOMPARE(p.app.sources.Get().text, folder + "/\ra b.bin\rотчёт.bin");
+    QTRY_COMPARE(destination_box->text(), QString::fromStdString(stick));
+  }
+
+  // Mid-copy, the figures shown: a picture of the window is kept in the build folder for a person
+  // to look at, named after the platform (offscreen, or xcb: a real X server), the language and
+  // the scale. Under X it is taken from the screen, as the X server shows the window.
+  void aPictureMidCopyIsKept_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Русский") << 0 << "russian";
+    QTest::newRow("English") << 1 << "english";
+  }
+  void aPictureMidCopyIsKept() {
+    QFETCH(int, language);
+    QFETCH(QString, name);
+    Program& p = *program_;
+    p.form.Cmb_Language.Pick(language);
+    const std::string source = p.dir.Path("holiday.mkv");
+    testing::WriteRandomFile(source, 8 * 1024 * 1024 + 5);
+    const std::string folder = p.dir.Path("stick");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    p.fs.block_pause_us = 400'000;  // long enough for the figures of a second
+    QVERIFY(p.TypeJob(source, folder));
+    QTest::mouseClick(p.Find<QPushButton>("BtStrt"), Qt::LeftButton);
+    for (const char* figure : {"V_FilePercent", "V_JobPercent", "V_IsCopied", "V_TotalSize",
+                               "V_El_Time", "V_Es_Time", "V_CurrentSpeed", "V_AverSpeed"}) {
+      QTRY_VERIFY2_WITH_TIMEOUT(!p.Find<QLabel>(figure)->text().isEmpty(), figure, 20000);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+    p.window.repaint();
+    const bool x_server = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QPixmap picture =
+        x_server ? p.window.screen()->grabWindow(p.window.winId()) : p.window.grab();
+    const qreal scale = p.window.devicePixelRatio();
+    QCOMPARE(picture.size(), p.window.size() * scale);
+    QVERIFY(QDir().mkpath(QStringLiteral(TARNBECK_SCREENSHOTS)));
+    const QString path =
+        QStringLiteral("%1/copying-%2-%3-x%4.png")
+            .arg(QStringLiteral(TARNBECK_SCREENSHOTS), QGuiApplication::platformName(), name)
+            .arg(scale);
+    QVERIFY2(picture.save(path), qPrintable(path));
+    p.fs.block_pause_us = 0;
+    QTest::mouseClick(p.Find<QPushButton>("BtStrt"), Qt::LeftButton);  // Stop
+    QTRY_VERIFY(!p.job.JobActive());
   }
 
   // Closing the window and clicking Stop, each while the worker copies and while the worker waits
@@ -535,7 +831,7 @@ class WindowTest : public QObject {
     QCOMPARE(boxes.size(), std::size_t{2});
     QVERIFY(boxes[0].job_active);
     QCOMPARE(boxes[0].text, QString::fromStdString("Ошибка открытия исходного файла\n" + folder +
-                                                   "/missing-0.bin"));
+                                                   "/missing-0.bin\nНет такого файла или папки"));
     QVERIFY2(!boxes[1].job_active, "the job waited for a second answer");
     QVERIFY2(boxes[1].text.startsWith(QStringLiteral("Ещё не скопировано файлов: 199\n\n")),
              qPrintable(boxes[1].text));
@@ -633,14 +929,39 @@ class WindowTest : public QObject {
     QVERIFY(platform::SystemFileSystem().FileExists(p.dir.Path("tarnbeck.ini")));
   }
 
-  void tabFromSourceButtonReachesDestinationButton() {
+  // Tab goes in reading order: rows from top to bottom, left to right within a row, and round;
+  // Shift+Tab goes back.
+  void tabGoesInReadingOrder() {
     Program& p = *program_;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
-    auto* source = p.Find<QPushButton>("BtSource");
-    source->setFocus();
-    QTRY_VERIFY(source->hasFocus());
-    QTest::keyClick(source, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), p.Find("BtDestination"));
+    p.form.BtStrt.SetEnabled(true);  // so that every control takes the focus
+    QTRY_VERIFY(p.Find("BtStrt")->isEnabled());
+    const QStringList order = {"Ed_Source",
+                               "BtSource",
+                               "Ed_Destination",
+                               "BtDestination",
+                               "CB_SaveSession",
+                               "CB_VerifyFiles",
+                               "CB_DelSuccessSession",
+                               "CB_ExitOnEnd",
+                               "Ed_Sound",
+                               "BtSound",
+                               "BtPlay",
+                               "Cmb_Language",
+                               "BtStrt",
+                               "BtExit",
+                               "Ed_Source"};
+    p.form.BtPlay.SetEnabled(true);
+    QTRY_VERIFY(p.Find("BtPlay")->isEnabled());
+    QWidget* first = p.Find(qPrintable(order.front()));
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTRY_COMPARE(QApplication::focusWidget()->objectName(), order[i]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtExit"));
   }
 
   void aChangeOnAnotherThreadReachesTheWidget() {

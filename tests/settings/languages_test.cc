@@ -129,6 +129,34 @@ TEST_F(LanguagesTest, OnlyTheKeysOfItsOwnSectionThatTheFileHoldsAreGiven) {
   EXPECT_EQ(Read(path, "Français"), Values{});
 }
 
+// The message section: each key that names a message replaces it, in a value's usual form
+// (quotes keep blanks); unknown keys and a missing section give nothing, and the program's English
+// file names only the texts it says in plainer English.
+TEST_F(LanguagesTest, TheMessageSectionGivesTheMessagesItNames) {
+  const std::string path = folder + "/Deutsch.lng";
+  WriteFile(path,
+            "[Deutsch]\nBtExit=Ende\n[messages]\nMsg_Files=\"Dateien \"\nMsg_Nothing=x\n"
+            "Msg_NoSpace=Kein Platz\n");
+  EXPECT_EQ(settings::ReadLanguageMessages(fs, path),
+            (settings::MessageOverrides{{settings::Message::Msg_Files, "Dateien "},
+                                        {settings::Message::Msg_NoSpace, "Kein Platz"}}));
+  WriteFile(path, "[Deutsch]\nBtExit=Ende\n");
+  EXPECT_TRUE(settings::ReadLanguageMessages(fs, path).empty());
+  EXPECT_TRUE(settings::ReadLanguageMessages(fs, folder + "/Missing.lng").empty());
+
+  const settings::MessageOverrides english =
+      settings::ReadLanguageMessages(fs, InstallProgramFile("English.lng"));
+  std::vector<std::string_view> named;
+  for (const auto& [message, text] : english) {
+    named.push_back(settings::kMessageKeys[static_cast<std::size_t>(message)]);
+  }
+  EXPECT_EQ(named, (std::vector<std::string_view>{
+                       "Msg_Coincide", "Msg_IsLess", "Msg_NotCoincide", "Msg_OpenSourceError",
+                       "Msg_OpenDestError", "Msg_ListError", "Msg_DestDir", "Msg_DestNotExist",
+                       "Msg_DirCreateError", "Msg_NoSpace"}));
+  EXPECT_TRUE(settings::ReadLanguageMessages(fs, InstallProgramFile("Русский.lng")).empty());
+}
+
 TEST_F(LanguagesTest, AValueIsCutAfter2047Characters) {
   const std::string path = folder + "/Long.lng";
   const std::string cyrillic_2047 = [] {

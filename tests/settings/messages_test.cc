@@ -99,6 +99,92 @@ TEST(MessagesTest, EveryOutcomeHasItsMessageInBothLanguages) {
   }
 }
 
+// An open error says why the file could not be opened, on a line of its own after its name, from
+// the kind of the system's error and in the language in force; other outcomes have no cause line.
+TEST(MessagesTest, AnOpenErrorEndsWithItsCause) {
+  using platform::ErrorKind;
+  struct Case {
+    Outcome outcome;
+    ErrorKind kind;
+    const settings::MessageTable& table;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kNotFound, settings::kEnglishMessages,
+       "The open error of a source file\r/s/a.bin\rNo such file or folder"},
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kIsFolder, settings::kEnglishMessages,
+       "The open error of a source file\r/s/a.bin\rIt is a folder"},
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kAccessDenied, settings::kEnglishMessages,
+       "The open error of a source file\r/s/a.bin\rPermission denied"},
+      {Outcome::OutcomeDestOpenError, ErrorKind::kSharingViolation, settings::kEnglishMessages,
+       "The open error of the destination file\r/d/a.bin\rThe file is locked by another program"},
+      {Outcome::OutcomeDestOpenError, ErrorKind::kNameTooLong, settings::kEnglishMessages,
+       "The open error of the destination file\r/d/a.bin\rThe name is too long"},
+      {Outcome::OutcomeDestOpenError, ErrorKind::kDeviceGone, settings::kEnglishMessages,
+       "The open error of the destination file\r/d/a.bin\r"
+       "The device or the network share is no longer there"},
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kNotFound, settings::kRussianMessages,
+       "Ошибка открытия исходного файла\r/s/a.bin\rНет такого файла или папки"},
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kIsFolder, settings::kRussianMessages,
+       "Ошибка открытия исходного файла\r/s/a.bin\rЭто папка"},
+      {Outcome::OutcomeDestOpenError, ErrorKind::kAccessDenied, settings::kRussianMessages,
+       "Ошибка открытия целевого файла\r/d/a.bin\rДоступ запрещён"},
+      {Outcome::OutcomeDestOpenError, ErrorKind::kSharingViolation, settings::kRussianMessages,
+       "Ошибка открытия целевого файла\r/d/a.bin\rФайл заблокирован другой программой"},
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kNameTooLong, settings::kRussianMessages,
+       "Ошибка открытия исходного файла\r/s/a.bin\rСлишком длинное имя"},
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kDeviceGone, settings::kRussianMessages,
+       "Ошибка открытия исходного файла\r/s/a.bin\rУстройство или сетевая папка больше "
+       "недоступны"},
+      // A kind without a cause of its own adds no line; no other outcome has one.
+      {Outcome::OutcomeSourceOpenError, ErrorKind::kTooLarge, settings::kEnglishMessages,
+       "The open error of a source file\r/s/a.bin"},
+      {Outcome::OutcomeHeadMismatch, ErrorKind::kNotFound, settings::kEnglishMessages,
+       "Files /s/a.bin\rand /d/a.bin\rdo not coincide on kept in repair"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    settings::Texts texts;
+    texts.UseMessageTable(c.table);
+    engine::FileResult result;
+    result.source = "/s/a.bin";
+    result.destination = "/d/a.bin";
+    result.outcome = c.outcome;
+    result.error = engine::FileError{.side = c.outcome == Outcome::OutcomeDestOpenError
+                                                 ? engine::Side::kDestination
+                                                 : engine::Side::kSource,
+                                     .kind = c.kind};
+    EXPECT_EQ(settings::OutcomeMessage(texts, result), c.message);
+  }
+  // Every kind of error that can stop an open has a cause in both tables.
+  for (const ErrorKind kind :
+       {ErrorKind::kNotFound, ErrorKind::kIsFolder, ErrorKind::kSharingViolation,
+        ErrorKind::kAccessDenied, ErrorKind::kNameTooLong, ErrorKind::kDeviceGone,
+        ErrorKind::kAlreadyExists, ErrorKind::kDiskFull, ErrorKind::kUnsupported,
+        ErrorKind::kIoError}) {
+    for (const settings::MessageTable* table :
+         {&settings::kEnglishMessages, &settings::kRussianMessages}) {
+      settings::Texts texts;
+      texts.UseMessageTable(*table);
+      EXPECT_FALSE(settings::CauseText(texts, kind).empty()) << static_cast<int>(kind);
+    }
+  }
+}
+
+// A language file's message section replaces the built-in texts it names, and only those; the
+// next table put in force without it has none of them.
+TEST(MessagesTest, ReplacedTextsStandForTheTablesOwn) {
+  settings::Texts texts;
+  texts.UseMessageTable(settings::kEnglishMessages,
+                        {{Message::Msg_OpenSourceError, "Cannot open the source file"}});
+  EXPECT_EQ(settings::OutcomeMessage(texts, Outcome::OutcomeSourceOpenError, "/s/a.bin", "/d/a.bin",
+                                     platform::ErrorKind::kNotFound),
+            "Cannot open the source file\r/s/a.bin\rNo such file or folder");
+  EXPECT_EQ(texts.Get(Message::Msg_OpenDestError), "The open error of the destination file");
+  texts.UseMessageTable(settings::kEnglishMessages);
+  EXPECT_EQ(texts.Get(Message::Msg_OpenSourceError), "The open error of a source file");
+}
+
 // A CR of a name would break a message into lines (the front ends show each CR as a line end): a
 // name shows it as the return arrow "↵", and every other byte as it is.
 TEST(MessagesTest, ANameHoldingACRStaysOnItsLine) {

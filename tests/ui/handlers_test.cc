@@ -160,22 +160,28 @@ TEST_F(UiTest, SoundChoiceEnablesPlayOnlyForOneExistingFile) {
   EXPECT_EQ(dialogs.file_dialog_folders, std::vector<std::string>(3, ui.sounds_folder));
 }
 
-TEST_F(UiTest, SourceChangeEnablesStartOnlyForAnExistingFirstFileAndClearsTheStatus) {
+// Start is enabled only for an existing first file; while it is not, its hint says why, and so
+// does the status strip (which otherwise is cleared) unless the box is empty.
+TEST_F(UiTest, SourceChangeEnablesStartOnlyForAnExistingFirstFileAndSaysWhyNot) {
   form.Ed_Source.SetChangeHandler([this] { ui::SourceChanged(ui); });
   const std::string from = MakeFolder("from");
   const std::string a = MakeFile("from/a.txt");
+  const std::string is_folder = "The source is a folder: choose the files in it";
+  const std::string missing = "The source file does not exist";
   struct Case {
     std::string list;
     int count;
     bool enabled;
+    std::string hint;
+    std::string strip;
   };
   const std::vector<Case> cases = {
-      {a, 1, true},
-      {from, 1, false},  // a folder is no file
-      {dir.Path("missing.txt"), 1, false},
-      {DialogResult(from + "/", {"a.txt", "missing.txt"}), 2, true},
-      {DialogResult(from + "/", {"missing.txt", "a.txt"}), 2, false},
-      {"", 1, false},
+      {a, 1, true, "", ""},
+      {from, 1, false, is_folder, is_folder},  // a folder is no file
+      {dir.Path("missing.txt"), 1, false, missing, missing},
+      {DialogResult(from + "/", {"a.txt", "missing.txt"}), 2, true, "", ""},
+      {DialogResult(from + "/", {"missing.txt", "a.txt"}), 2, false, missing, missing},
+      {"", 1, false, "Choose the files to copy", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
@@ -189,7 +195,8 @@ TEST_F(UiTest, SourceChangeEnablesStartOnlyForAnExistingFirstFileAndClearsTheSta
     form.Ed_Source.SetText(engine::FormatSourceBox(c.list, c.count));
 
     EXPECT_EQ(form.BtStrt.Enabled(), c.enabled);
-    EXPECT_EQ(form.Pn_File.Text(), "");
+    EXPECT_EQ(form.BtStrt.Hint(), c.hint);
+    EXPECT_EQ(form.Pn_File.Text(), c.strip);
     EXPECT_EQ(form.Pn_File.Background(), model::kSystemColour);
     EXPECT_EQ(form.V_FilePercent.Text(), "");
   }
@@ -212,6 +219,53 @@ TEST_F(UiTest, PlayPlaysTheSoundBoxFileWhenItExists) {
   ui::PlayClick(ui);
   job.WaitForSoundAside();  // the sound plays aside
   EXPECT_EQ(sound.Played(), std::vector<std::string>{ding});
+}
+
+// The sound dialog opens in the system's sound folder, or at home where there is none.
+TEST_F(UiTest, TheSoundDialogOpensInTheSoundFolderElseAtHome) {
+  dialogs.file_answers = {std::nullopt, std::nullopt};  // both cancelled
+  ui::BrowseSound(ui);
+  ui.sounds_folder = dir.Path("no such folder");
+  ui::BrowseSound(ui);
+  EXPECT_EQ(dialogs.file_dialog_folders,
+            (std::vector<std::string>{dir.Path("sounds"), ui.fallback_folder}));
+}
+
+// A sound that cannot be played is not played, and the play button's box says why, once for each
+// click, in the language in force.
+TEST_F(UiTest, PlaySaysWhyASoundCannotBePlayed) {
+  const std::string ding = MakeFile("sounds/ding.wav");
+  struct Case {
+    std::string sound;
+    platform::SoundFault fault;
+    std::string message;
+  };
+  const Case cases[] = {
+      {ding, platform::SoundFault::kNoDevice,
+       "The sound cannot be played\r" + ding + "\rThere is no sound device"},
+      {ding, platform::SoundFault::kNotASound,
+       "The sound cannot be played\r" + ding + "\rThe file is not a sound that can be played"},
+      {dir.Path("gone.wav"), platform::SoundFault::kNone,
+       "The sound cannot be played\r" + dir.Path("gone.wav") + "\rNo such file or folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    form.Ed_Sound.SetText(c.sound);
+    sound.fault = c.fault;
+    const std::size_t shown = dialogs.Messages().size();
+    ui::PlayClick(ui);
+    job.WaitForSoundAside();
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_EQ(dialogs.Messages().back().text, c.message);
+    EXPECT_EQ(dialogs.Messages().back().kind, model::MessageKind::kOwnedOk);
+  }
+  EXPECT_TRUE(sound.Played().empty());
+  texts.UseMessageTable(settings::kRussianMessages);
+  sound.fault = platform::SoundFault::kNoDevice;
+  form.Ed_Sound.SetText(ding);
+  ui::PlayClick(ui);
+  EXPECT_EQ(dialogs.Messages().back().text,
+            "Звук не может быть воспроизведён\r" + ding + "\rНет звукового устройства");
 }
 
 TEST_F(UiTest, MailLinkTurnsRedUnderTheMouseAndOpensAMessageToTheShownAddress) {

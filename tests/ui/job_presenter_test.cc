@@ -141,7 +141,8 @@ TEST_F(JobPresenterTest, AJobOfSeveralFilesGoesOnPastAFileThatCannotBeCopied) {
   EXPECT_TRUE(SameContents(one, Dest("one.bin")));
   EXPECT_TRUE(SameContents(three, Dest("three.bin")));
   ASSERT_EQ(dialogs.MessageTexts(),
-            std::vector<std::string>{"The open error of a source file\r" + from + "/missing.bin"});
+            std::vector<std::string>{"The open error of a source file\r" + from +
+                                     "/missing.bin\rNo such file or folder"});
   EXPECT_EQ(dialogs.Messages().front().kind, model::MessageKind::kOwnedOk);
   EXPECT_EQ(captions.captions(),
             (std::vector<std::string>{"Tarnbeck - " + one, "Tarnbeck",
@@ -154,9 +155,9 @@ TEST_F(JobPresenterTest, AJobOfSeveralFilesGoesOnPastAFileThatCannotBeCopied) {
   EXPECT_EQ(sound.plays(), 0) << "no sound file named";
 }
 
-// The box of a missing source.
+// The box of a missing source: the message, the name and the cause.
 std::string OpenErrorMessage(const std::string& source) {
-  return "The open error of a source file\r" + source;
+  return "The open error of a source file\r" + source + "\rNo such file or folder";
 }
 
 // The job's first file that is not copied has its box at once, as ever; the job's later ones are
@@ -251,23 +252,25 @@ TEST_F(JobPresenterTest, TheGatheredBoxIsNotShownWhenTheWindowCloses) {
 }
 
 // Each file that is not copied gets its box, titled with the window's caption, and the abort
-// text; the destination is left as it was.
+// text; the destination is left as it was. A destination found already complete has its box too,
+// but it is complete: the success text on green.
 TEST_F(JobPresenterTest, AFileThatIsNotCopiedIsReportedInItsBox) {
   struct Case {
     const char* what;
     std::string destination_bytes;  // "" with `no_destination`: none
     bool no_destination;
     std::string message;
+    bool complete;
   };
   const std::string source = Source("a.bin", 1000);
   const std::string head = ReadFile(source);
   const Case cases[] = {
       {"already complete", head, false,
-       "Files " + source + "\rand " + Dest("a.bin") + "\rcompletely coincide"},
+       "Files " + source + "\rand " + Dest("a.bin") + "\rcompletely coincide", true},
       {"larger destination", head + "more", false,
-       "File " + source + "\ris less than " + Dest("a.bin")},
+       "File " + source + "\ris less than " + Dest("a.bin"), false},
       {"other bytes", std::string(1000, 'x'), false,
-       "Files " + source + "\rand " + Dest("a.bin") + "\rdo not coincide on kept in repair"},
+       "Files " + source + "\rand " + Dest("a.bin") + "\rdo not coincide on kept in repair", false},
   };
   SetSingleSource(source);
   for (const Case& c : cases) {
@@ -278,10 +281,76 @@ TEST_F(JobPresenterTest, AFileThatIsNotCopiedIsReportedInItsBox) {
     ASSERT_EQ(dialogs.Messages().size(), shown + 1);
     EXPECT_EQ(dialogs.Messages().back().text, c.message);
     EXPECT_EQ(dialogs.Messages().back().title, "Tarnbeck");
-    EXPECT_EQ(form.Pn_File.Text(), "Not copied");
-    EXPECT_EQ(form.Pn_File.Background(), model::Colour(model::kRed));
+    EXPECT_EQ(form.Pn_File.Text(), c.complete ? "Copied" : "Not copied");
+    EXPECT_EQ(form.Pn_File.Background(), model::Colour(c.complete ? model::kGreen : model::kRed));
     EXPECT_EQ(ReadFile(Dest("a.bin")), c.destination_bytes);
   }
+}
+
+// Each job begins with empty figures: one that ends within its first second (no refresh of the
+// times and speeds) or fails shows none of an earlier job's beside its own amounts.
+TEST_F(JobPresenterTest, EachJobStartsWithCleanFigures) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;  // names under `from`; "missing" has no file
+  };
+  Source("quick.bin", 5000);
+  const Case cases[] = {
+      {"a copy within a second", {"quick.bin"}},
+      {"a missing source", {"missing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Dest("quick.bin"));
+    for (model::Label* label : {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed,
+                                &form.V_AverSpeed, &form.V_IsCopied, &form.V_TotalSize}) {
+      label->SetText("9:99:99 old");
+    }
+    SetSingleSource(from + "/" + c.sources.front());
+    RunJob();
+    // Empty, or (on a machine so slow that the job outlived a second) this job's own.
+    for (const model::Label* label :
+         {&form.V_El_Time, &form.V_Es_Time, &form.V_CurrentSpeed, &form.V_AverSpeed}) {
+      EXPECT_NE(label->Text(), "9:99:99 old") << label->name();
+    }
+    // The amounts are this job's own.
+    const bool copied = c.sources.front() != "missing";
+    EXPECT_EQ(form.V_TotalSize.Text(), copied ? "  4.9 kb" : "  0.0 b");
+    EXPECT_EQ(form.V_IsCopied.Text(), copied ? "  4.9 kb" : "  0.0 b");
+  }
+}
+
+// An empty destination box names no folder: nothing is offered for creation and nothing starts; a
+// box says to choose one.
+TEST_F(JobPresenterTest, AnEmptyDestinationBoxAsksNothingAndStartsNothing) {
+  SetSingleSource(Source("a.bin", 1000));
+  form.Ed_Destination.SetText("");
+  job.StartStopClick();
+  EXPECT_FALSE(job.JobActive());
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages().front().kind, model::MessageKind::kOwnedOk);
+  EXPECT_EQ(dialogs.Messages().front().text, "Choose the destination folder");
+  EXPECT_TRUE(std::filesystem::is_empty(to));
+}
+
+// Enter in a box starts the job when none runs and Start is on; it never stops one.
+TEST_F(JobPresenterTest, EnterStartsAJobButNeverStopsOne) {
+  const std::string source = Source("a.bin", 8 << 20);
+  form.Ed_Source.SetEnterHandler([this] { job.StartIfIdle(); });
+  SetSingleSource(source);
+  form.BtStrt.SetEnabled(false);  // Start is off: Enter starts nothing
+  form.Ed_Source.Enter();
+  EXPECT_FALSE(job.JobActive());
+  form.BtStrt.SetEnabled(true);
+  HoldWorkerAtBlock(1);
+  form.Ed_Source.Enter();
+  ASSERT_TRUE(gate.WaitForArrival());
+  form.Ed_Source.Enter();  // while it runs
+  EXPECT_TRUE(job.JobActive());
+  EXPECT_EQ(form.BtStrt.Text(), "Stop");
+  gate.Release();
+  WaitForJobEnd();
+  EXPECT_TRUE(SameContents(source, Dest("a.bin"))) << "the job was stopped";
 }
 
 TEST_F(JobPresenterTest, ACompletedOneFileJobIsForgottenWhenAskedAndALargerOneNever) {

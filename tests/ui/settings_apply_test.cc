@@ -56,6 +56,18 @@ std::array<model::CheckBox*, 4> OptionBoxes(model::MainForm& form) {
 
 class SettingsApplyTest : public UiTest {};
 
+// A job of one file of 8 MiB into the folder `to`, named in the boxes.
+class SavedJobTest : public UiTest {
+ protected:
+  void NameAJob() {
+    app.sources.Set(source, 1);
+    form.Ed_Source.SetText(source);
+    form.Ed_Destination.SetText(to);
+  }
+  std::string to = MakeFolder("to");
+  std::string source = MakeFile("a.bin", 8 << 20);
+};
+
 TEST_F(SettingsApplyTest, AFirstCloseWritesEveryKeyWithTheBuiltInValues) {
   LoadSettings(app);  // no file: nothing changes
   SaveSettings(app);
@@ -198,15 +210,39 @@ TEST_F(SettingsApplyTest, AFileThatCannotBeWrittenKeepsWhatItHeldAndNothingIsSho
   EXPECT_TRUE(dialogs.Messages().empty());
 }
 
-TEST_F(SettingsApplyTest, ACloseDuringACopyStopsTheJobAndSavesItOnceItHasEnded) {
-  const std::string to = MakeFolder("to");
-  const std::string source = MakeFile("a.bin", 8 << 20);
-  app.sources.Set(source, 1);
-  form.Ed_Source.SetText(source);
-  form.Ed_Destination.SetText(to);
+// With CB_SaveSession ticked the job is written as it starts, so that a crash keeps it; unticked,
+// nothing is written before the close.
+TEST_F(SavedJobTest, AStartingJobIsSavedWhenAskedSoThatACrashKeepsIt) {
+  NameAJob();
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save);
+    std::filesystem::remove(app.settings_path);
+    form.CB_SaveSession.SetTicked(save);
+    gate.Reset();
+    HoldTheCopyAtItsFirstBlock();
+    job.StartStopClick();
+    ASSERT_TRUE(gate.WaitForArrival()) << "the copy did not begin";
+    if (save) {
+      const auto doc = SavedSettings(app.settings_path);
+      EXPECT_EQ(doc.Get("Files", "Source"), source);
+      EXPECT_EQ(doc.Get("Files", "Destination"), to);
+      EXPECT_EQ(doc.Get("Options", "SaveNotComplete"), "1");
+    } else {
+      EXPECT_EQ(FileSize(app.settings_path), -1) << "written while the job runs";
+    }
+    job.StartStopClick();  // Stop
+    gate.Release();
+    WaitForJobEnd();
+    files.before_block = nullptr;
+  }
+}
+
+TEST_F(SavedJobTest, ACloseDuringACopyStopsTheJobAndSavesItOnceItHasEnded) {
+  NameAJob();
   HoldTheCopyAtItsFirstBlock();
   job.StartStopClick();
   ASSERT_TRUE(gate.WaitForArrival()) << "the copy did not begin";
+  std::filesystem::remove(app.settings_path);  // as the start wrote it (the test above)
 
   EXPECT_FALSE(ui::CloseMainWindow(ui)) << "the window closes while the job runs";
   EXPECT_EQ(FileSize(app.settings_path), -1) << "written while the job runs";
@@ -236,7 +272,13 @@ TEST_F(SettingsApplyTest, EnglishCaptionsAndMessagesFromTheProgramsFile) {
   EXPECT_EQ(texts.Get(LanguageText::BtStrt_Stop), "Stop");
   EXPECT_EQ(texts.Get(LanguageText::F_SuccessSession), "Copy complete");
   EXPECT_EQ(texts.Get(LanguageText::F_AbortSession), "Copy not complete");
-  EXPECT_EQ(texts.Get(Message::Msg_NoSpace), "Not free space on destination disk");
+  // The file's message section puts plain English in place of the built-in table's texts; the
+  // messages it does not name keep the table's.
+  EXPECT_EQ(texts.Get(Message::Msg_NoSpace), "Not enough free space on the destination disk");
+  EXPECT_EQ(texts.Get(Message::Msg_NotCoincide), "have different contents");
+  EXPECT_EQ(texts.Get(Message::Msg_Files), "Files ");
+  EXPECT_EQ(texts.Get(Message::Msg_IsLess), "is smaller than ");
+  EXPECT_EQ(texts.Get(Message::Msg_CauseLocked), "The file is locked by another program");
 
   ApplyLanguage(app, "Русский", false);
   EXPECT_EQ(form.F_Source.Text(), "Откуда:");
@@ -343,12 +385,13 @@ TEST_F(SettingsApplyTest, ASwitchDuringAJobTakesEffectAtOnce) {
 
 TEST_F(SettingsApplyTest, AThreadReadingTextsWhileTheLanguageChangesGetsWholeTexts) {
   InstallLanguageFiles();
+  ApplyLanguage(app, "English", false);  // the texts the reader meets first
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::thread reader([&] {
     while (!done) {
       const std::string text = texts.Get(Message::Msg_DirCreateError);
-      if (text != "Cannot create directory" && text != "Не могу создать папку") ++torn;
+      if (text != "Cannot create the folder" && text != "Не могу создать папку") ++torn;
       const std::string stop = texts.Get(LanguageText::BtStrt_Stop);
       if (stop != "Stop" && stop != "Стоп") ++torn;
     }

@@ -19,7 +19,10 @@ using ui::StartUp;
 
 class StartUpTest : public UiTest {
  protected:
-  StartUpTest() { InstallLanguageFiles(); }
+  StartUpTest() {
+    InstallLanguageFiles();
+    app.locale_language = "ru";
+  }
 
   // A saved job of three files in the settings file.
   void SaveThreeFileJob() {
@@ -53,6 +56,44 @@ TEST_F(StartUpTest, NoParametersAndNoSettingsFile) {
   EXPECT_EQ(form.BtStrt.Text(), "Пуск");
   EXPECT_EQ(texts.Get(settings::Message::Msg_And), "и ");
   EXPECT_FALSE(job.JobActive());
+}
+
+// Without a saved language, the first start speaks the user's: Russian for a Russian locale,
+// English for any other, when its file is there (else the built-in Russian). A saved language
+// always wins.
+TEST_F(StartUpTest, AFirstStartSpeaksTheLanguageOfTheLocale) {
+  struct Case {
+    const char* locale;
+    const char* settings;  // nullptr: no settings file
+    bool english_file;     // English.lng is there
+    std::string language;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"ru", nullptr, true, "Русский", "Пуск"},
+      {"en", nullptr, true, "English", "Start"},
+      {"de", nullptr, true, "English", "Start"},
+      {"", nullptr, true, "English", "Start"},
+      {"en", nullptr, false, "Русский", "Пуск"},
+      {"en", "[Options]\nVerify=1\n", true, "English", "Start"},  // no language saved
+      {"en", "[Options]\nLanguage=Русский\n", true, "Русский", "Пуск"},
+      {"ru", "[Options]\nLanguage=English\n", true, "English", "Start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.settings ? " with settings" : "") +
+                 (c.english_file ? "" : " without English.lng"));
+    const std::string folder = InstallLanguageFiles();
+    if (!c.english_file) std::filesystem::remove(folder + "/English.lng");
+    std::filesystem::remove(app.settings_path);
+    if (c.settings != nullptr) WriteFile(app.settings_path, c.settings);
+    app.locale_language = c.locale;
+    StartUp(ui, {});
+    EXPECT_EQ(app.CurrentLanguage, c.language);
+    EXPECT_EQ(form.Cmb_Language.CurrentIndex(), c.language == "English" ? 1 : 0);
+    EXPECT_EQ(form.BtStrt.Text(), c.start);
+    EXPECT_EQ(form.BtStrt.Hint(), c.language == "English" ? "Choose the files to copy"
+                                                          : "Выберите файлы для копирования");
+  }
 }
 
 TEST_F(StartUpTest, TheSavedJobIsShownWithEveryPathInQuotes) {

@@ -32,11 +32,15 @@ namespace tarnbeck::testing {
 class RecordingSoundPlayer final : public platform::SoundPlayer {
  public:
   void PlayToEnd(const std::string& path) override;
+  platform::SoundFault Check(const std::string&) override { return fault; }
   std::vector<std::string> Played() const;
   int plays() const { return static_cast<int>(Played().size()); }
 
   // While set, a sound goes on playing until this gate is released: a long sound.
   std::atomic<Gate*> hold{nullptr};
+  // What Check says of every sound: a device that is missing or does not take the sound is what
+  // a test cannot bring about for real on demand.
+  std::atomic<platform::SoundFault> fault{platform::SoundFault::kNone};
 
  private:
   mutable std::mutex mu_;

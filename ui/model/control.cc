@@ -40,6 +40,12 @@ void Control::SetText(std::string text) {
   if (ReplaceText(std::move(text))) Changed();
 }
 
+std::string Control::Hint() const { return Load(mu_, hint_); }
+
+void Control::SetHint(std::string hint) {
+  if (Store(mu_, hint_, std::move(hint))) Changed();
+}
+
 bool Control::Enabled() const { return Load(mu_, enabled_); }
 
 void Control::SetEnabled(bool enabled) {
@@ -74,6 +80,12 @@ void EditBox::Type(std::string text_after) {
 void EditBox::SetTypedHandler(std::function<void(const std::string&)> handler) {
   on_typed_ = std::move(handler);
 }
+
+void EditBox::Enter() {
+  if (on_enter_) on_enter_();
+}
+
+void EditBox::SetEnterHandler(std::function<void()> handler) { on_enter_ = std::move(handler); }
 
 Label::Label(const ControlSpec& spec, const ChangeSink& sink)
     : Control(spec, sink), text_colour_(spec.text_colour) {}

@@ -62,6 +62,10 @@ class Control {
   void SetEnabled(bool enabled);
   bool Visible() const;
   void SetVisible(bool visible);
+  // A short text that says more about the control, shown when the mouse rests on it (a disabled
+  // control included); empty for none. Plain text.
+  std::string Hint() const;
+  void SetHint(std::string hint);
 
   // The user clicks the control: the click handler runs, but only while the control is enabled
   // (a disabled button sends no click).
@@ -78,6 +82,7 @@ class Control {
   const ControlSpec& spec_;
   const ChangeSink& sink_;
   std::string text_;     // guarded by mu_
+  std::string hint_;     // guarded by mu_
   bool enabled_ = true;  // guarded by mu_
   bool visible_ = true;  // guarded by mu_
   std::function<void()> on_click_;
@@ -100,9 +105,14 @@ class EditBox final : public Control {
   void Type(std::string text_after);
   void SetTypedHandler(std::function<void(const std::string& text_after)> handler);
 
+  // The user pressed Enter in the box: the enter handler runs.
+  void Enter();
+  void SetEnterHandler(std::function<void()> handler);
+
  private:
   std::function<void()> on_change_;
   std::function<void(const std::string&)> on_typed_;
+  std::function<void()> on_enter_;
 };
 
 class Label final : public Control {

@@ -68,7 +68,7 @@ class MainForm final : private ChangeSink {
   // Shows a message box titled with the window's current caption. Any thread.
   bool ShowMessage(MessageKind kind, const std::string& text);
 
-  // The controls in build (and Tab) order.
+  // The controls in build order (the window's Tab order is its reading order).
   std::span<Control* const> Controls() const { return controls_; }
   // The control of that name; nullptr when there is none.
   Control* Find(std::string_view name) const;

@@ -27,6 +27,37 @@ Span Across(const Rect& r, ArrowKey arrow) {
 
 }  // namespace
 
+std::vector<std::size_t> ReadingOrder(std::span<const Rect> rects) {
+  std::vector<std::size_t> order(rects.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&rects](std::size_t a, std::size_t b) { return rects[a].y < rects[b].y; });
+  // Each index gets its row's number: the row of the first rectangle whose height holds its
+  // vertical centre, else a new one.
+  std::vector<std::size_t> row_of(rects.size());
+  std::vector<std::size_t> row_heads;
+  for (const std::size_t i : order) {
+    const std::int64_t centre2 = std::int64_t{2} * rects[i].y + rects[i].height;
+    std::size_t row = row_heads.size();
+    for (std::size_t r = 0; r < row_heads.size(); ++r) {
+      const Rect& head = rects[row_heads[r]];
+      if (centre2 >= 2 * std::int64_t{head.y} &&
+          centre2 < 2 * (std::int64_t{head.y} + head.height)) {
+        row = r;
+        break;
+      }
+    }
+    if (row == row_heads.size()) row_heads.push_back(i);
+    row_of[i] = row;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (row_of[a] != row_of[b]) return row_of[a] < row_of[b];
+    if (rects[a].x != rects[b].x) return rects[a].x < rects[b].x;
+    return a < b;
+  });
+  return order;
+}
+
 std::optional<std::size_t> NeighbourInDirection(std::span<const Rect> candidates, const Rect& from,
                                                 ArrowKey arrow) {
   const bool forward = arrow == ArrowKey::kRight || arrow == ArrowKey::kDown;

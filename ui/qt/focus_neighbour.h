@@ -1,14 +1,21 @@
-// Which control an arrow key moves the focus to: plain arithmetic on the controls' rectangles in
-// the window's coordinates, no toolkit, so that it is testable alone.
+// Where the keyboard moves the focus: the Tab order and the control an arrow key leads to. Plain
+// arithmetic on the controls' rectangles in the window's coordinates, no toolkit, so that it is
+// testable alone.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "ui/qt/window_layout.h"
 
 namespace tarnbeck::qt {
+
+// The indexes of `rects` in reading order, the Tab order: rows from top to bottom, left to right
+// within a row. A rectangle belongs to the row of the first one above it (by top edge) whose
+// height its vertical centre lies within; ties in place go to the earlier index.
+std::vector<std::size_t> ReadingOrder(std::span<const Rect> rects);
 
 enum class ArrowKey { kLeft, kRight, kUp, kDown };
 

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
                      .decimal_separator = platform::DecimalSeparator(),
                      .settings_path = settings::SettingsFilePath(fs),
                      .language_folders = settings::LanguageFolders(fs),
-                     .record_folder = settings::RecordFolder(fs)};
+                     .record_folder = settings::RecordFolder(fs),
+                     .locale_language = platform::UserLanguageCode()};
   // After everything its job uses, so that it is destroyed (the job stopped) first.
   ui::JobPresenter job(app);
   ui::UiContext ui{.app = app,
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
                      QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                    }};
   window.SetCloseHandler([&ui] { return ui::CloseMainWindow(ui); });
+  window.TakeDropsFor(ui);
   // The session's end (SIGTERM), a hang-up (SIGHUP) and Ctrl+C (SIGINT) close the window as its
   // close box does, instead of ending the program where it stands.
   platform::EndRequests end_requests;

@@ -3,18 +3,22 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/focus_neighbour.h"
 #include "ui/qt/window_layout.h"
+#include "ui/widest_texts.h"
 
 namespace tarnbeck::qt {
 namespace {
@@ -84,6 +88,11 @@ bool UsesArrow(const QWidget* widget, ArrowKey arrow) {
 
 }  // namespace
 
+QString AsToolTip(const QString& hint) {
+  if (hint.isEmpty()) return {};
+  return Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal);
+}
+
 MainWindow::MainWindow(model::MainForm& form)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -91,24 +100,28 @@ MainWindow::MainWindow(model::MainForm& form)
       dirty_(form.Controls().size(), true),
       window_dirty_(true) {
   setObjectName("MainForm");
-  setFixedSize(kClientWidth, kClientHeight);
+  setAcceptDrops(true);
   // The rows are sized for a small dialog font (labels 17 pixels high, columns 57 to 105 wide).
   QFont small = font();
   small.setPixelSize(kFontPixels);
   setFont(small);
 
   const auto table = model::ControlTable();
-  const auto places = LayOutControls();
   widgets_.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     QWidget* parent = this;
     if (!table[i].container.empty()) parent = WidgetOf(table[i].container);
-    QWidget* widget = MakeControlWidget(table[i], parent != nullptr ? parent : this);
-    const Rect& r = places[i];
-    widget->setGeometry(r.x, r.y, r.width, r.height);
-    widgets_.push_back(widget);
+    widgets_.push_back(MakeControlWidget(table[i], parent != nullptr ? parent : this));
     Connect(i);
   }
+  // Room for the captions as built and for the widest value each label can show.
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    MakeRoomFor(i, Utf8(form_.Controls()[i]->Text()));
+    for (const std::string_view value : ui::WidestTexts(table[i].name)) {
+      MakeRoomFor(i, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    }
+  }
+  ApplyLayout();
   // The percentages sit over their bars, which are docked before them but must not cover them.
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].transparent) widgets_[i]->raise();
@@ -156,9 +169,13 @@ void MainWindow::Connect(std::size_t index) {
       break;
     case model::ControlKind::kEditBox: {
       auto* edit = static_cast<QLineEdit*>(widget);
+      edit->setAcceptDrops(false);  // the window takes the drags over the boxes
       edit->installEventFilter(this);
       connect(edit, &QLineEdit::textEdited, this,
               [this, index, edit](const QString& text) { TextEdited(index, edit, text); });
+      connect(edit, &QLineEdit::returnPressed, this, [this, &control] {
+        RunOrHold([&control] { static_cast<model::EditBox&>(control).Enter(); });
+      });
       break;
     }
     case model::ControlKind::kLabel:
@@ -170,11 +187,36 @@ void MainWindow::Connect(std::size_t index) {
 }
 
 void MainWindow::SetTabOrder() {
-  QWidget* previous = nullptr;
+  std::vector<QWidget*> takers;
+  std::vector<Rect> places;
   for (QWidget* widget : widgets_) {
     if (widget->focusPolicy() == Qt::NoFocus) continue;
-    if (previous != nullptr) QWidget::setTabOrder(previous, widget);
-    previous = widget;
+    const QPoint origin = widget->mapTo(this, QPoint(0, 0));
+    takers.push_back(widget);
+    places.push_back(Rect{origin.x(), origin.y(), widget->width(), widget->height()});
+  }
+  QWidget* previous = nullptr;
+  for (const std::size_t i : ReadingOrder(places)) {
+    if (previous != nullptr) QWidget::setTabOrder(previous, takers[i]);
+    previous = takers[i];
+  }
+}
+
+bool MainWindow::MakeRoomFor(std::size_t index, const QString& text) {
+  if (!TextCounts(model::ControlTable()[index].name)) return false;
+  // A pixel more than the advance: a glyph may reach past it by a fraction of one.
+  const int width = widgets_[index]->fontMetrics().horizontalAdvance(text) + 1;
+  if (width <= needed_[index]) return false;
+  needed_[index] = width;
+  return true;
+}
+
+void MainWindow::ApplyLayout() {
+  layout_ = LayOutControls(needed_);
+  setFixedSize(layout_.client_width, layout_.client_height);
+  for (std::size_t i = 0; i < widgets_.size(); ++i) {
+    const Rect& r = layout_.places[i];
+    widgets_[i]->setGeometry(r.x, r.y, r.width, r.height);
   }
 }
 
@@ -189,6 +231,41 @@ void MainWindow::TextEdited(std::size_t index, QLineEdit* edit, const QString& t
   }
 }
 
+void MainWindow::Dragged(QDropEvent* event) {
+  // The boxes leave their drags to the window, which decides by the box under the pointer.
+  ui::DropTarget target = ui::DropTarget::kWindow;
+  for (QWidget* under = childAt(event->position().toPoint()); under != nullptr;
+       under = under->parentWidget()) {
+    const QString name = under->objectName();
+    if (name == QLatin1String("Ed_Source")) target = ui::DropTarget::kSourceBox;
+    if (name == QLatin1String("Ed_Destination")) target = ui::DropTarget::kDestinationBox;
+    if (name == QLatin1String("Ed_Sound")) target = ui::DropTarget::kSoundBox;
+  }
+  const QMimeData* mime = event->mimeData();
+  std::optional<std::vector<std::string>> paths;
+  if (mime != nullptr && mime->hasFormat(QStringLiteral("text/uri-list"))) {
+    // The list's bytes as they came: a name that is not UTF-8 stays that name.
+    const QByteArray list = mime->data(QStringLiteral("text/uri-list"));
+    paths = ui::LocalPathsOfUriList(
+        std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+  }
+  const ui::Drop drop =
+      paths && drops_for_ != nullptr ? ui::PlanDrop(drops_for_->app, target, *paths) : ui::Drop{};
+  if (drop.kind == ui::Drop::Kind::kRefused) {
+    event->ignore();  // the cursor says no
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  if (event->type() == QEvent::Drop) ui::TakeDrop(*drops_for_, drop);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { Dragged(event); }
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) { Dragged(event); }
+
+void MainWindow::dropEvent(QDropEvent* event) { Dragged(event); }
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     const std::optional<ArrowKey> arrow = ArrowOf(*static_cast<QKeyEvent*>(event));
@@ -199,6 +276,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+      // Never the box's own: it would take a file's name as text. The window decides.
+      event->ignore();
+      return true;
+    }
     if (event->type() == QEvent::KeyPress) {
       typing_into_ = TypesCharacter(*static_cast<QKeyEvent*>(event)) ? edit : nullptr;
     } else if (event->type() == QEvent::KeyRelease) {
@@ -326,9 +409,13 @@ void MainWindow::Refresh() {
     refresh_queued_ = false;
   }
   // Outside the lock: a widget's signal may run a handler that changes the model again.
+  bool wider = false;
   for (std::size_t i = 0; i < dirty.size(); ++i) {
-    if (dirty[i]) RefreshControl(i);
+    if (!dirty[i]) continue;
+    RefreshControl(i);
+    wider = MakeRoomFor(i, Utf8(form_.Controls()[i]->Text())) || wider;
   }
+  if (wider) ApplyLayout();
   if (window_dirty) RefreshWindow();
 }
 
@@ -337,6 +424,8 @@ void MainWindow::RefreshControl(std::size_t index) {
   QWidget* widget = widgets_[index];
   if (widget->isEnabled() != control.Enabled()) widget->setEnabled(control.Enabled());
   if (widget->isHidden() == control.Visible()) widget->setVisible(control.Visible());
+  const QString hint = AsToolTip(Utf8(control.Hint()));
+  if (widget->toolTip() != hint) widget->setToolTip(hint);
   const QString text = Utf8(control.Text());
 
   switch (control.spec().kind) {
