@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,29 +17,52 @@
 namespace tarnbeck::testing {
 namespace {
 
+// Text helpers without std::regex, whose code GCC 12 warns about in optimised builds.
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
 // Blanks collapsed to one, none at either end, no full stop at the end.
 std::string Words(const std::string& text) {
-  std::string words = std::regex_replace(text, std::regex(R"(\s+)"), " ");
-  words = std::regex_replace(words, std::regex(R"(^ | $)"), "");
+  std::string words;
+  for (const char c : text) {
+    if (!IsBlank(c)) {
+      words += c;
+    } else if (!words.empty() && words.back() != ' ') {
+      words += ' ';
+    }
+  }
+  if (words.ends_with(' ')) words.pop_back();
   if (words.ends_with('.')) words.pop_back();
   return words;
 }
 
-// The help's option lines: "  --name ARG    text" and its continuation lines, by option.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The help's option lines, "  --name ARG    text" and the lines that continue the text (deeper
+// in), by option ("--name ARG").
 std::map<std::string, std::string> HelpOptions(const std::string& help) {
   std::map<std::string, std::string> options;
-  std::istringstream lines(help);
-  std::string line;
   std::string current;
-  const std::regex option(R"(^  (--\S*(?: [A-Z]+)?)\s{2,}(.*)$)");
-  const std::regex continued(R"(^\s{20,}(.*)$)");
-  std::smatch match;
-  while (std::getline(lines, line)) {
-    if (std::regex_match(line, match, option)) {
-      current = match[1];
-      options[current] = match[2];
-    } else if (!current.empty() && std::regex_match(line, match, continued)) {
-      options[current] += " " + std::string(match[1]);
+  for (const std::string& line : Lines(help)) {
+    const std::size_t gap = line.find("  ", 2);
+    if (line.starts_with("  -") && gap != std::string::npos) {
+      current = line.substr(2, gap - 2);
+      options[current] = line.substr(gap);
+    } else if (!current.empty() && line.starts_with(std::string(20, ' '))) {
+      options[current] += " " + line;
     } else {
       current.clear();
     }
@@ -56,39 +79,43 @@ std::string HelpParagraph(const std::string& help, const std::string& start) {
 }
 
 // The text a line of the page's roff source shows: a macro's arguments without their quotes
-// (alternating macros such as .BR join theirs), the escapes for a hyphen and quotes undone.
+// (the two-letter font macros such as .BR join theirs), the escapes for a hyphen, the quotes and
+// the zero-width space undone.
 std::string Shown(const std::string& line) {
   std::string text = line;
-  const std::regex macro(R"(^\.([A-Z]{1,2})\s*(.*)$)");
-  std::smatch match;
-  if (std::regex_match(line, match, macro)) {
-    const std::string name = match[1];
+  const std::size_t name_end = std::min(line.find(' '), line.size());
+  if (line.starts_with(".") && name_end > 1 && name_end <= 3) {
+    const bool joined = name_end == 3;
     std::vector<std::string> args;
-    const std::regex arg(R"re("([^"]*)"|(\S+))re");
-    const std::string rest = match[2];
-    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), arg);
-         it != std::sregex_iterator(); ++it) {
-      args.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    for (std::size_t i = name_end; i < line.size();) {
+      if (line[i] == ' ') {
+        ++i;
+      } else if (line[i] == '"') {
+        const std::size_t close = std::min(line.find('"', i + 1), line.size());
+        args.push_back(line.substr(i + 1, close - i - 1));
+        i = close + 1;
+      } else {
+        const std::size_t blank = std::min(line.find(' ', i), line.size());
+        args.push_back(line.substr(i, blank - i));
+        i = blank;
+      }
     }
-    const bool alternating = name.size() == 2;
     text.clear();
-    for (const std::string& a : args) text += (alternating || text.empty() ? "" : " ") + a;
+    for (const std::string& arg : args) text += (joined || text.empty() ? "" : " ") + arg;
   }
-  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
-  text = std::regex_replace(text, std::regex(R"(\\\(lq|\\\(rq)"), "\"");
-  text = std::regex_replace(text, std::regex(R"(\\&)"), "");
-  return text;
+  text = Replaced(text, "\\-", "-");
+  text = Replaced(text, "\\(lq", "\"");
+  text = Replaced(text, "\\(rq", "\"");
+  return Replaced(text, "\\&", "");
 }
 
 // The items (.TP, then its tag line, then its text) of a section of the page, by tag.
 std::map<std::string, std::string> PageItems(const std::string& page, const std::string& section) {
   std::map<std::string, std::string> items;
-  std::istringstream lines(page);
-  std::string line;
   bool inside = false;
   bool tag_next = false;
   std::string current;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : Lines(page)) {
     if (line.starts_with(".SH")) {
       inside = line == ".SH " + section;
       current.clear();
@@ -112,13 +139,15 @@ std::map<std::string, std::string> PageItems(const std::string& page, const std:
 
 // The text of a section of the page that has no items.
 std::string PageSection(const std::string& page, const std::string& section) {
-  const std::size_t at = page.find(".SH " + section + "\n");
-  if (at == std::string::npos) return {};
-  const std::size_t start = page.find('\n', at) + 1;
-  std::istringstream lines(page.substr(start, page.find("\n.SH", start) - start));
   std::string text;
-  std::string line;
-  while (std::getline(lines, line)) text += " " + Shown(line);
+  bool inside = false;
+  for (const std::string& line : Lines(page)) {
+    if (line.starts_with(".SH")) {
+      inside = line == ".SH " + section;
+    } else if (inside) {
+      text += " " + Shown(line);
+    }
+  }
   return Words(text);
 }
 
@@ -155,11 +184,12 @@ TEST_F(ManualPageTest, ExitStatusesAndSignalsAreToldAlike) {
   const std::string sentence = HelpParagraph(help, "Exit status:");
   ASSERT_FALSE(sentence.empty()) << help;
   std::map<std::string, std::string> help_statuses;
-  const std::regex status(R"((\d+) ([^,]+))");
-  const std::string list = sentence.substr(sentence.find(':') + 1);
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), status);
-       it != std::sregex_iterator(); ++it) {
-    help_statuses[(*it)[1]] = Words(std::regex_replace((*it)[2].str(), std::regex("^and "), ""));
+  std::istringstream list(sentence.substr(sentence.find(':') + 1));
+  for (std::string item; std::getline(list, item, ',');) {
+    item = Words(item);
+    if (item.starts_with("and ")) item.erase(0, 4);
+    const std::size_t blank = item.find(' ');
+    help_statuses[item.substr(0, blank)] = item.substr(blank + 1);
   }
   EXPECT_EQ(PageItems(page, "EXIT STATUS"), help_statuses);
 

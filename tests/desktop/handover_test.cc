@@ -10,8 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -75,12 +75,15 @@ std::string ShippedCommand(const Launcher& launcher) {
     return KeyFileValue(Source(launcher.file), launcher.group, "Exec");
   }
   // The README names the command in `code` on its line about the file manager.
-  const std::regex line(std::string(launcher.group) + R"(.*`(tarnbeck-hand-over [^`]*)`)");
-  std::smatch match;
-  const std::string readme = Source(launcher.file);
-  if (!std::regex_search(readme, match, line)) return {};
-  const std::string command = match[1];
-  return launcher.names_only ? std::regex_replace(command, std::regex("%F"), "%N") : command;
+  std::istringstream readme(Source(launcher.file));
+  for (std::string line; std::getline(readme, line);) {
+    const std::size_t start = line.find("`tarnbeck-hand-over ");
+    if (line.find(launcher.group) == std::string::npos || start == std::string::npos) continue;
+    std::string command = line.substr(start + 1, line.find('`', start + 1) - start - 1);
+    if (launcher.names_only) command.replace(command.find("%F"), 2, "%N");
+    return command;
+  }
+  return {};
 }
 
 // How the launcher expands its command line: Nemo puts the paths in double quotes only when its
