@@ -36,6 +36,7 @@ inline constexpr std::string_view kLanguageKeys[] = {
     "BtExit",
     "F_WaitSource",
     "F_WaitDestination",
+    "F_WaitAnswer",
 };
 
 // The folders searched for language files: the executable's own, then share/tarnbeck/lang/
