@@ -144,6 +144,13 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
     return;
   }
 
+  if (!item.reopening && !TakeVolumes(item)) {
+    // The destination folder is no longer on the file system the job's first destination was on:
+    // its device went away between two files, and the folder is the empty mount point on the
+    // disk above it. Nothing is created there.
+    r.error = FileError{.side = Side::kDestination, .kind = ErrorKind::kDeviceGone};
+    return;
+  }
   // A new destination is created (the name must be free); a name that is taken is opened as the
   // existing destination. Trying the creation first spares a look-up for every new file.
   // A pair opened again after a wait opens only the destination that is there: a wait creates
@@ -173,7 +180,6 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   }
   item.source_info = source_info.value();
   item.destination_info = dest_info.value();
-  if (!item.reopening) TakeVolumes(item);
   if (!ClaimDestination(item)) {
     r.error = FileError{.side = Side::kDestination, .kind = ErrorKind::kSharingViolation};
     return;

@@ -85,7 +85,9 @@ class CopyWorker {
   // device (copy_worker_wait.cc).
   void CopyFile(std::stop_token stop, Item& item);
   void OpenFilePair(std::stop_token stop, Item& item);
-  void TakeVolumes(Item& item);
+  // Notes the file systems of the item's folders; false when the destination folder is on another
+  // file system than the job's first destination was (no such look when the job does not wait).
+  bool TakeVolumes(Item& item);
   // True when the file's failure may be its device's or connection's loss, and the job waits.
   bool MayWait(Item& item);
   // Waits until both files are back, the bound passes or a stop is asked; true when they are
@@ -128,6 +130,8 @@ class CopyWorker {
   std::unique_ptr<std::byte[]> verify_buffer_;  // kTransferBytes
   // Every destination this job has opened, so that no two items write one file.
   std::set<std::pair<std::uint64_t, std::uint64_t>> destinations_;  // device, number
+  // The file system of the destination folder when the job's first pair was opened.
+  std::optional<platform::VolumeIdentity> destination_volume_;
   // The free space last asked of the destination's volume, less what was planned since; asked
   // again only when a file may not fit into it.
   std::string free_space_folder_;

@@ -35,15 +35,18 @@ void CopyWorker::CopyFile(std::stop_token stop, Item& item) {
   }
 }
 
-void CopyWorker::TakeVolumes(Item& item) {
+bool CopyWorker::TakeVolumes(Item& item) {
   // Only a job that waits needs them; one look at each folder per file.
-  if (job_.device_wait_ms <= 0) return;
+  if (job_.device_wait_ms <= 0) return true;
   const platform::FileSystem& fs = services_.fs;
   auto source = fs.VolumeOf(FolderHolding(item.result.source));
   auto destination = fs.VolumeOf(FolderHolding(item.result.destination));
-  if (!source.ok() || !destination.ok()) return;  // not known: the file is not waited for
+  if (!source.ok() || !destination.ok()) return true;  // not known: the file is not waited for
+  if (!destination_volume_) destination_volume_ = destination.value();
+  if (!platform::MaybeSameVolume(*destination_volume_, destination.value())) return false;
   item.source_volume = source.value();
   item.destination_volume = destination.value();
+  return true;
 }
 
 bool CopyWorker::MayWait(Item& item) {

@@ -72,6 +72,7 @@ std::optional<LanguageText> LanguageTextOfKey(std::string_view key) {
   if (key == "F_AbortSession") return LanguageText::F_AbortSession;
   if (key == "F_WaitSource") return LanguageText::F_WaitSource;
   if (key == "F_WaitDestination") return LanguageText::F_WaitDestination;
+  if (key == "F_WaitAnswer") return LanguageText::F_WaitAnswer;
   return std::nullopt;
 }
 
@@ -82,6 +83,8 @@ void UseMessagesOf(Texts& texts, std::string_view name, const MessageOverrides& 
                                                 : "Ожидание возвращения исходного файла");
   texts.Set(LanguageText::F_WaitDestination, english ? "Waiting for the destination to come back"
                                                      : "Ожидание возвращения целевого файла");
+  texts.Set(LanguageText::F_WaitAnswer, english ? "Waiting for the device or the share to answer"
+                                                : "Ожидание ответа устройства или сетевой папки");
 }
 
 }  // namespace tarnbeck::settings

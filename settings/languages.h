@@ -42,6 +42,7 @@ inline constexpr std::string_view kLanguageKeys[] = {
     "BtExit",
     "F_WaitSource",
     "F_WaitDestination",
+    "F_WaitAnswer",
 };
 
 inline constexpr std::string_view kMessagesSection = "Messages";

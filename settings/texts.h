@@ -71,8 +71,11 @@ enum class LanguageText : std::size_t {
   // give its own.
   F_WaitSource,
   F_WaitDestination,
+  // The file strip while a call on the source or the destination has not returned for a while (a
+  // share whose server stopped answering).
+  F_WaitAnswer,
 };
-inline constexpr std::size_t kLanguageTextCount = 6;
+inline constexpr std::size_t kLanguageTextCount = 7;
 
 using MessageTable = std::array<std::string_view, kMessageCount>;
 // Texts that replace those of a built-in table, message by message.

@@ -42,4 +42,11 @@ bool CloseMainWindow(UiContext& ui) {
   return true;
 }
 
+bool CloseStuckJob(UiContext& ui) {
+  if (!ui.job.JobActive()) return false;
+  ui.job.StopQuietly();
+  SaveSettings(ui.app);
+  return true;
+}
+
 }  // namespace tarnbeck::ui

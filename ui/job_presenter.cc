@@ -93,8 +93,13 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     if (s.FileTotalBytes > 0) form.PB_File.SetMaximum(s.FileTotalBytes);
     form.PB_File.SetPosition(s.FilePosition);
     form.PB_Job.SetPosition(s.JobCopiedBytes);
-    form.V_FilePercent.SetText(engine::PercentText(static_cast<double>(s.FilePosition),
-                                                   static_cast<double>(s.FileTotalBytes)));
+    ShowStall(s);
+    // While the file waits, the strip's text stands where the bar and its percentage were.
+    const bool waiting = s.waiting != engine::Waiting::kNo || stall_shown_;
+    form.V_FilePercent.SetText(waiting
+                                   ? std::string()
+                                   : engine::PercentText(static_cast<double>(s.FilePosition),
+                                                         static_cast<double>(s.FileTotalBytes)));
     form.V_JobPercent.SetText(engine::PercentText(static_cast<double>(s.JobCopiedBytes),
                                                   static_cast<double>(s.JobTotalBytes)));
     // The time, speed and amount labels change only at a refresh (once a second), so that a
@@ -110,18 +115,14 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     form.V_IsCopied.SetText(t.copied);
   }
 
-  // The strip says what the file waits for, in yellow, until it is back or ends.
+  // The strip says what the file waits for, in yellow in place of the file's bar, until the file
+  // is back or ends.
   void FileWaiting(const engine::FileWait& wait) override {
-    app_.form.Pn_File.SetText(app_.texts.Get(wait.side == engine::Side::kSource
-                                                 ? LanguageText::F_WaitSource
-                                                 : LanguageText::F_WaitDestination));
-    app_.form.Pn_File.SetBackground(model::kYellow);
+    ShowWait(app_.texts.Get(wait.side == engine::Side::kSource ? LanguageText::F_WaitSource
+                                                               : LanguageText::F_WaitDestination));
   }
 
-  void FileWaitEnded(int, bool) override {
-    app_.form.Pn_File.SetText("");
-    app_.form.Pn_File.SetBackground(model::kSystemColour);
-  }
+  void FileWaitEnded(int, bool) override { EndWait(); }
 
   void FileEnded(const engine::FileResult& file) override { FinishFile(&file, false); }
 
@@ -223,6 +224,40 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
     return close;
   }
 
+  // A call on the file that has not returned for kStallMs (a share whose server stopped answering
+  // holds it until its connection gives up) is shown on the strip, as a wait the engine itself
+  // cannot report from inside the call; it goes once the file moves again.
+  void ShowStall(const engine::ProgressSnapshot& s) {
+    const std::int64_t now = app_.clock.NowMs();
+    if (s.waiting != engine::Waiting::kNo || s.item != stall_item_ ||
+        s.FilePosition != stall_position_) {
+      if (stall_shown_ && s.waiting == engine::Waiting::kNo) EndWait();
+      stall_shown_ = false;
+      stall_item_ = s.item;
+      stall_position_ = s.FilePosition;
+      stall_since_ms_ = now;
+      return;
+    }
+    if (stall_shown_ || now - stall_since_ms_ < kStallMs) return;
+    stall_shown_ = true;
+    ShowWait(app_.texts.Get(LanguageText::F_WaitAnswer));
+  }
+
+  void ShowWait(const std::string& text) {
+    model::MainForm& form = app_.form;
+    form.PB_File.SetVisible(false);
+    form.V_FilePercent.SetText("");
+    form.Pn_File.SetText(text);
+    form.Pn_File.SetBackground(model::kYellow);
+  }
+
+  void EndWait() {
+    model::MainForm& form = app_.form;
+    form.Pn_File.SetText("");
+    form.Pn_File.SetBackground(model::kSystemColour);
+    form.PB_File.SetVisible(true);
+  }
+
   // The free-space box, at most once per file.
   void ShowNoSpaceOnce(MessageKind kind) {
     if (no_space_shown_) return;
@@ -268,6 +303,11 @@ class JobPresenter::Events final : public engine::JobObserver, public engine::Jo
   JobPresenter::Idle job_end_idle_;         // what BecomeIdle said at the end of a whole job
   // The statistics thread only.
   std::uint64_t figures_seen_ = 0;
+  static constexpr std::int64_t kStallMs = 5000;
+  int stall_item_ = 0;
+  std::int64_t stall_position_ = -1;
+  std::int64_t stall_since_ms_ = 0;
+  bool stall_shown_ = false;
 };
 
 JobPresenter::JobPresenter(AppContext& app) : app_(app), events_(std::make_unique<Events>(*this)) {}

@@ -41,6 +41,19 @@ engine::ProgressSnapshot Snapshot(std::int64_t file_position, std::int64_t file_
   return s;
 }
 
+engine::ProgressSnapshot Waiting(engine::Waiting waiting) {
+  engine::ProgressSnapshot s;
+  s.running = true;
+  s.item = 1;
+  s.item_count = 1;
+  s.FilePosition = kMiB / 2;
+  s.FileTotalBytes = kMiB;
+  s.JobCopiedBytes = 3 * kMiB;
+  s.JobTotalBytes = 4 * kMiB;
+  s.waiting = waiting;
+  return s;
+}
+
 const engine::RefreshFigures kFigures{
     .elapsed_ms = 3'723'456,   // 1:02:03
     .expected_ms = 4'000'000,  // 1:06:40
@@ -66,6 +79,10 @@ TEST(CliProgressLineTest, ShowsPercentagesAlwaysAndTheFiguresOnceRefreshed) {
                  .total = 1500,
                  .done = 1280}),
        ',', "file 85% | job 43% |   1,3 kb of   1,5 kb | 0 kbps | 0:00:00 of 0:00:00"},
+      {"WaitingForTheDestination", Waiting(engine::Waiting::kForDestination), '.',
+       "file 50% | job 75% | - of - | waiting for the destination to come back | - of -"},
+      {"WaitingForTheSource", Waiting(engine::Waiting::kForSource), '.',
+       "file 50% | job 75% | - of - | waiting for the source to come back | - of -"},
   };
   for (const ProgressRow& row : rows) {
     SCOPED_TRACE(row.name);

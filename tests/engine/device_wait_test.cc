@@ -141,6 +141,24 @@ TEST_F(DeviceWaitTest, ADestinationThatIsNotBackIsNeverCreated) {
   EXPECT_EQ(FileSize(DestPath("f")), -1) << "the wait created the destination";
 }
 
+// A stick pulled out between two files of a job leaves its mount point, a folder of the disk above
+// it: the next file is not created there.
+TEST_F(DeviceWaitTest, TheNextFileIsNotCreatedOnTheDiskUnderAPulledStick) {
+  const std::string first = MakeSource("a", 2 * kMiB, 1);
+  const std::string second = MakeSource("b", 2 * kMiB, 2);
+  recorder.on_file_ended = [this](const engine::FileResult&) { fs.other_volume = true; };
+  engine::JobDescription job = Job({first, second});
+  job.device_wait_ms = 60'000;
+  const JobLog log = Run(job);
+  ASSERT_EQ(log.files.size(), 2u);
+  EXPECT_TRUE(log.files[0].complete);
+  EXPECT_FALSE(log.files[1].complete);
+  EXPECT_EQ(log.files[1].outcome, engine::Outcome::OutcomeDestOpenError);
+  ASSERT_TRUE(log.files[1].error.has_value());
+  EXPECT_EQ(log.files[1].error->kind, ErrorKind::kDeviceGone);
+  EXPECT_EQ(FileSize(DestPath("b")), -1) << "created on the disk under the stick";
+}
+
 // A stop during a wait ends the job at once, not after the pause.
 TEST_F(DeviceWaitTest, AStopDuringAWaitEndsTheJobAtOnce) {
   const std::string source = MakeSource("f", 6 * kMiB);

@@ -79,7 +79,9 @@ platform::Result<platform::VolumeIdentity> FaultyFileSystem::VolumeOf(
     const std::string& path) const {
   ++volume_looks;
   if (device_gone) return Gone();
-  return target().VolumeOf(path);
+  auto volume = target().VolumeOf(path);
+  if (!other_volume || !volume.ok()) return volume;
+  return platform::VolumeIdentity{.type = volume.value().type + 1, .id = volume.value().id + 1};
 }
 
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(

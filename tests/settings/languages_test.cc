@@ -105,6 +105,7 @@ TEST_F(LanguagesTest, TheProgramsEnglishFileGivesEveryKeyInOrder) {
       {"BtExit", "Exit"},
       {"F_WaitSource", "Waiting for the source to come back"},
       {"F_WaitDestination", "Waiting for the destination to come back"},
+      {"F_WaitAnswer", "Waiting for the device or the share to answer"},
   };
   EXPECT_EQ(values, expected);
 }

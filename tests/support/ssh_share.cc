@@ -93,6 +93,9 @@ SshShare::~SshShare() {
   }
   if (server_) {
     for (pid_t pid : Descendants(server_->pid())) kill(pid, SIGKILL);
+    for (pid_t pid : stopped_pids_) {
+      if (ProcessInfo(pid).second.starts_with("sshd:")) kill(pid, SIGKILL);
+    }
   }
   server_.reset();
 }
@@ -140,7 +143,7 @@ bool SshShare::Start() {
       "/usr/bin/sshfs", "-f", "-o",
       "reconnect,BatchMode=yes,IdentityFile=" + user_key +
           ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,port=" + std::to_string(port_) +
-          ",ServerAliveInterval=2,ServerAliveCountMax=2",
+          ",ServerAliveInterval=2,ServerAliveCountMax=2,ConnectTimeout=3",
       "root@127.0.0.1:" + shared_, mount_point_});
   while (!IsFuseMount(mount_point_)) {
     if (sshfs_->HasEnded()) {
@@ -196,13 +199,18 @@ bool SshShare::CutConnection() {
 void SshShare::StopServer() {
   if (!server_) return;
   kill(server_->pid(), SIGSTOP);
-  for (pid_t pid : Descendants(server_->pid())) kill(pid, SIGSTOP);
+  for (pid_t pid : Descendants(server_->pid())) {
+    kill(pid, SIGSTOP);
+    stopped_pids_.push_back(pid);
+  }
   stopped_ = true;
 }
 
 void SshShare::ResumeServer() {
   if (!server_) return;
   kill(server_->pid(), SIGCONT);
+  // Also those whose parent died meanwhile (a session's sftp server, once its session was cut).
+  for (pid_t pid : stopped_pids_) kill(pid, SIGCONT);
   for (pid_t pid : Descendants(server_->pid())) kill(pid, SIGCONT);
   stopped_ = false;
 }

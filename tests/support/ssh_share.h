@@ -1,6 +1,9 @@
 // A real network share for tests: an sshd of the test's own on 127.0.0.1 (its own host and user
 // keys, made by ssh-keygen), and a folder of the test's mounted from it with sshfs -o reconnect,
-// the way a user mounts a share. The share's connection can be cut (the session's sshd process
+// the way a user mounts a share, with timeouts (a dead connection is given up after about 6 s, a
+// connection attempt after 3 s): without them a call on a share whose server stopped answering,
+// even the close of its file at the end of the process, waits in the kernel for as long as the
+// server does not answer. The share's connection can be cut (the session's sshd process
 // killed) and its server stopped and let go on. Needs root, sshd, sshfs and /dev/fuse; where one
 // is missing, ready() is false and failure() says why, for the skip message.
 #pragma once
@@ -56,6 +59,7 @@ class SshShare {
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> sshfs_;
   bool stopped_ = false;
+  std::vector<pid_t> stopped_pids_;  // every process StopServer stopped
 };
 
 }  // namespace tarnbeck::testing

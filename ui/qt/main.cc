@@ -6,8 +6,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/end_requests.h"
 #include "platform/file_system.h"
 #include "platform/locale.h"
+#include "platform/process_end.h"
 #include "settings/languages.h"
 #include "settings/settings_file.h"
 #include "settings/texts.h"
@@ -79,7 +82,16 @@ int main(int argc, char** argv) {
                    .open_url = [](const std::string& url) {
                      QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                    }};
-  window.SetCloseHandler([&ui] { return ui::CloseMainWindow(ui); });
+  window.SetCloseHandler([&ui, &window, &job] {
+    if (ui::CloseMainWindow(ui)) return true;
+    // Put off until the job has ended; a job that does not end (its thread hangs on a share that
+    // stopped answering) must not keep the program open: it ends without it.
+    QTimer::singleShot(std::chrono::milliseconds(ui::kStuckJobCloseMs), &window, [&ui, &job] {
+      if (ui::CloseStuckJob(ui))
+        platform::EndProcessNow(job.StartRequestFailed() ? kExitNotComplete : 0);
+    });
+    return false;
+  });
   window.TakeDropsFor(ui);
   // The session's end (SIGTERM), a hang-up (SIGHUP) and Ctrl+C (SIGINT) close the window as its
   // close box does, instead of ending the program where it stands.
