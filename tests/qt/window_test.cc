@@ -427,6 +427,54 @@ class WindowTest : public QObject {
     QTRY_VERIFY(!p.job.JobActive());
   }
 
+  // A second copy of the same file finds it complete: the box says the files coincide, and the
+  // strip shows the success text on green; the figures of the first job are gone.
+  void aFileFoundCompleteIsGreenAndTheFiguresAreTheJobsOwn() {
+    Program& p = *program_;
+    p.form.CB_DelSuccessSession.SetTicked(false);
+    p.form.CB_ExitOnEnd.SetTicked(false);
+    const std::string source = p.dir.Path("a.bin");
+    testing::WriteRandomFile(source, 200'000);
+    const std::string folder = p.dir.Path("out");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    QVERIFY(p.TypeJob(source, folder));
+    auto* start = p.Find<QPushButton>("BtStrt");
+    auto* strip = p.Find<QLabel>("Pn_File");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY(testing::SameContents(source, folder + "/a.bin"));
+    QTRY_VERIFY(!p.job.JobActive());
+
+    p.form.V_El_Time.SetText("9:99:99");
+    p.form.V_CurrentSpeed.SetText("99 kbps");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY(!p.dialogs.Messages().empty());
+    QTRY_VERIFY(!p.job.JobActive());
+    QCOMPARE(QString::fromStdString(p.dialogs.Messages().back().text),
+             QString::fromStdString("Файлы " + source + "\rи " + folder + "/a.bin" +
+                                    "\rполностью совпадают"));
+    QTRY_COMPARE(strip->text(), QStringLiteral("Копирование завершено"));
+    QCOMPARE(strip->palette().color(QPalette::Window), QColor(Qt::green));
+    QVERIFY(p.Find<QLabel>("V_El_Time")->text() != QStringLiteral("9:99:99"));
+    QVERIFY(p.Find<QLabel>("V_CurrentSpeed")->text() != QStringLiteral("99 kbps"));
+    QCOMPARE(p.Find<QLabel>("V_TotalSize")->text(), QStringLiteral("195.3 kb"));
+  }
+
+  // The play button with a sound the player cannot play (here: no sound device) says why.
+  void playSaysWhyTheSoundIsNotPlayed() {
+    Program& p = *program_;
+    const std::string ding = p.dir.Path("ding.wav");
+    testing::WriteRandomFile(ding, 100);
+    p.Find<QLineEdit>("Ed_Sound")->setFocus();
+    QTest::keyClicks(p.Find<QLineEdit>("Ed_Sound"), QString::fromStdString(ding));
+    auto* play = p.Find<QPushButton>("BtPlay");
+    QTRY_VERIFY(play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    QTRY_VERIFY(!p.dialogs.Messages().empty());
+    QCOMPARE(QString::fromStdString(p.dialogs.Messages().back().text),
+             QString::fromStdString("Звук не может быть воспроизведён\r" + ding +
+                                    "\rНет звукового устройства"));
+  }
+
   void stopMidCopyKeepsAPrefixAndASecondStartFinishes() {
     Program& p = *program_;
     const std::string source = p.dir.Path("film.mkv");
