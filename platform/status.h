@@ -19,7 +19,6 @@ enum class ErrorKind {
   kSharingViolation,  // another program holds the file (a lock that excludes us)
   kAccessDenied,      // permissions, read-only file system
   kNameTooLong,       // the name, or one of its parts, is longer than the system takes
-  kDeviceGone,        // the device or the share that holds the file is no longer there
   kAlreadyExists,     // a new file was asked for and the name is taken
   kDiskFull,          // no space left on the device (or quota)
   kUnsupported,       // the operation does not apply to these files or this file system

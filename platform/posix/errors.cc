@@ -19,16 +19,6 @@ ErrorKind ErrorKindOf(int error_number) {
       return ErrorKind::kAccessDenied;
     case ENAMETOOLONG:
       return ErrorKind::kNameTooLong;
-    // A device node without its device, a pulled medium, a share or a user-space file system
-    // whose server has gone away.
-    case ENODEV:
-    case ENXIO:
-    case ENOMEDIUM:
-    case ENOTCONN:
-    case ESHUTDOWN:
-    case EHOSTDOWN:
-    case ESTALE:
-      return ErrorKind::kDeviceGone;
     case EEXIST:
       return ErrorKind::kAlreadyExists;
     case ENOSPC:
@@ -51,6 +41,7 @@ ErrorKind ErrorKindOf(int error_number) {
     case ENOTCONN:      // a FUSE file system whose server ended
     case ENODEV:        // the device behind the file system is gone
     case ENXIO:         // the same, as some drivers say it
+    case ENOMEDIUM:     // a drive whose medium was taken out
     case ESTALE:        // a network share that forgot the open file
     case ESHUTDOWN:     // a connection that was shut down
     case ECONNRESET:    // a connection the server dropped
