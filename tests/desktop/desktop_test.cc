@@ -455,92 +455,93 @@ TEST_F(DesktopTest, TheWindowCarriesTheProgramsIcon) {
   const auto status = WaitForEnd(*program, seconds(30));
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->Exited(0)) << Describe(*status);
+}
 
-  // A copy onto a network share (a real sshd on 127.0.0.1, mounted with sshfs -o reconnect) whose
-  // connection drops while the server does not answer: the window shows the wait, and the copy goes
-  // on by itself once the server answers again; or the window is closed while a call hangs on it.
-  class ShareDesktopTest : public DesktopTest {
-   protected:
-    void SetUp() override {
-      share_.emplace(dir_.Path("shared"), dir_.Path("mounted"), dir_.Path("ssh"));
-      if (!share_->ready()) GTEST_SKIP() << "no share here: " << share_->failure();
-      WriteRandomFile(source_, kSize, 23);
+// A copy onto a network share (a real sshd on 127.0.0.1, mounted with sshfs -o reconnect) whose
+// connection drops while the server does not answer: the window shows the wait, and the copy goes
+// on by itself once the server answers again; or the window is closed while a call hangs on it.
+class ShareDesktopTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    share_.emplace(dir_.Path("shared"), dir_.Path("mounted"), dir_.Path("ssh"));
+    if (!share_->ready()) GTEST_SKIP() << "no share here: " << share_->failure();
+    WriteRandomFile(source_, kSize, 23);
+  }
+  void TearDown() override { share_.reset(); }
+
+  // Starts `tarnbeck SOURCE SHARE /START`, drops the share's connection at 30% while its server
+  // does not answer, and waits for the window to show the wait (the strip in yellow): that
+  // picture, kept as `picture_name`.png. The server stays stopped.
+  QImage DropTheShareMidCopy(ChildProcess& program, XClient::XWindow window,
+                             const std::string& picture_name) {
+    const auto deadline = std::chrono::steady_clock::now() + seconds(120);
+    while (FileSize(destination_) < kSize * 3 / 10 && !program.HasEnded() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(1));
     }
-    void TearDown() override { share_.reset(); }
-
-    // Starts `tarnbeck SOURCE SHARE /START`, drops the share's connection at 30% while its server
-    // does not answer, and waits for the window to show the wait (the strip in yellow): that
-    // picture, kept as `picture_name`.png. The server stays stopped.
-    QImage DropTheShareMidCopy(ChildProcess& program, XClient::XWindow window,
-                               const std::string& picture_name) {
-      const auto deadline = std::chrono::steady_clock::now() + seconds(120);
-      while (FileSize(destination_) < kSize * 3 / 10 && !program.HasEnded() &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(1));
-      }
-      share_->StopServer();
-      EXPECT_TRUE(share_->CutConnection());
-      QImage picture;
-      while (std::chrono::steady_clock::now() < deadline && !program.HasEnded()) {
-        picture = x_.Grab(window);
-        if (YellowPixels(picture) > 500) break;
-        std::this_thread::sleep_for(milliseconds(50));
-      }
-      SavePicture(picture, picture_name);
-      return picture;
+    share_->StopServer();
+    EXPECT_TRUE(share_->CutConnection());
+    QImage picture;
+    while (std::chrono::steady_clock::now() < deadline && !program.HasEnded()) {
+      picture = x_.Grab(window);
+      if (YellowPixels(picture) > 500) break;
+      std::this_thread::sleep_for(milliseconds(50));
     }
-
-    static int YellowPixels(const QImage& picture) {
-      int count = 0;
-      for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) count += Near(picture.pixel(x, y), Qt::yellow);
-      }
-      return count;
-    }
-
-    static constexpr std::int64_t kSize = std::int64_t{512} << 20;
-    std::optional<SshShare> share_;
-    const std::string source_ = dir_.Path("film.mkv");
-    std::string destination_ = dir_.Path("shared") + "/film.mkv";  // as the share's server keeps it
-  };
-
-  TEST_F(ShareDesktopTest, TheWindowShowsTheWaitAndTheCopyCompletesByItself) {
-    WriteSettings("[Options]\nExitOnEnd=1\nLanguage=English\n");
-    const auto program = Start({source_, share_->mount_point(), "/START"});
-    const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
-    ASSERT_NE(window, 0u) << program->Stderr();
-    const QImage waiting = DropTheShareMidCopy(*program, window, "window-waiting-for-share");
-    EXPECT_GT(YellowPixels(waiting), 500) << "no wait shown";
-    ASSERT_FALSE(program->HasEnded()) << program->Stderr();
-
-    share_->ResumeServer();
-    const auto status = WaitForEnd(*program, seconds(180));
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(status->Exited(0)) << Describe(*status) << "\n" << program->Stderr();
-    EXPECT_TRUE(SameContents(source_, destination_));
+    SavePicture(picture, picture_name);
+    return picture;
   }
 
-  // The window stays live while a call hangs on a share whose server stopped (the strip above was
-  // painted after the call began to hang), and closing it ends the program all the same: the
-  // settings saved with the unfinished job, the destination a prefix.
-  TEST_F(ShareDesktopTest, AWindowWhoseJobHangsOnAStoppedShareStillCloses) {
-    WriteSettings("[Options]\nExitOnEnd=1\nSaveNotComplete=1\nLanguage=English\n");
-    const auto program = Start({source_, share_->mount_point(), "/START"});
-    const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
-    ASSERT_NE(window, 0u) << program->Stderr();
-    const QImage waiting = DropTheShareMidCopy(*program, window, "window-share-stopped");
-    ASSERT_GT(YellowPixels(waiting), 500) << "no wait shown";
-
-    x_.RequestClose(window);
-    const auto status = WaitForEnd(*program, seconds(60));
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(status->Exited(1)) << Describe(*status) << "\n" << program->Stderr();
-    const settings::IniDocument saved = ReadSettings();
-    EXPECT_EQ(saved.GetText("Files", "Source", ""), source_);
-    EXPECT_EQ(saved.GetText("Files", "Destination", ""), share_->mount_point());
-    EXPECT_GT(FileSize(destination_), 0);
-    EXPECT_TRUE(IsPrefixOf(destination_, source_));
+  static int YellowPixels(const QImage& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) count += Near(picture.pixel(x, y), Qt::yellow);
+    }
+    return count;
   }
+
+  static constexpr std::int64_t kSize = std::int64_t{512} << 20;
+  std::optional<SshShare> share_;
+  const std::string source_ = dir_.Path("film.mkv");
+  std::string destination_ = dir_.Path("shared") + "/film.mkv";  // as the share's server keeps it
+};
+
+TEST_F(ShareDesktopTest, TheWindowShowsTheWaitAndTheCopyCompletesByItself) {
+  WriteSettings("[Options]\nExitOnEnd=1\nLanguage=English\n");
+  const auto program = Start({source_, share_->mount_point(), "/START"});
+  const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+  ASSERT_NE(window, 0u) << program->Stderr();
+  const QImage waiting = DropTheShareMidCopy(*program, window, "window-waiting-for-share");
+  EXPECT_GT(YellowPixels(waiting), 500) << "no wait shown";
+  ASSERT_FALSE(program->HasEnded()) << program->Stderr();
+
+  share_->ResumeServer();
+  const auto status = WaitForEnd(*program, seconds(180));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->Exited(0)) << Describe(*status) << "\n" << program->Stderr();
+  EXPECT_TRUE(SameContents(source_, destination_));
+}
+
+// The window stays live while a call hangs on a share whose server stopped (the strip above was
+// painted after the call began to hang), and closing it ends the program all the same: the
+// settings saved with the unfinished job, the destination a prefix.
+TEST_F(ShareDesktopTest, AWindowWhoseJobHangsOnAStoppedShareStillCloses) {
+  WriteSettings("[Options]\nExitOnEnd=1\nSaveNotComplete=1\nLanguage=English\n");
+  const auto program = Start({source_, share_->mount_point(), "/START"});
+  const XClient::XWindow window = x_.WaitForWindowOf(program->pid(), kWindowTimeout);
+  ASSERT_NE(window, 0u) << program->Stderr();
+  const QImage waiting = DropTheShareMidCopy(*program, window, "window-share-stopped");
+  ASSERT_GT(YellowPixels(waiting), 500) << "no wait shown";
+
+  x_.RequestClose(window);
+  const auto status = WaitForEnd(*program, seconds(60));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->Exited(1)) << Describe(*status) << "\n" << program->Stderr();
+  const settings::IniDocument saved = ReadSettings();
+  EXPECT_EQ(saved.GetText("Files", "Source", ""), source_);
+  EXPECT_EQ(saved.GetText("Files", "Destination", ""), share_->mount_point());
+  EXPECT_GT(FileSize(destination_), 0);
+  EXPECT_TRUE(IsPrefixOf(destination_, source_));
+}
 
 }  // namespace
 }  // namespace tarnbeck::testing
