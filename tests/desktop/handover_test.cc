@@ -107,7 +107,7 @@ qt::Rect PlaceOf(std::string_view control) {
   const auto table = model::ControlTable();
   const auto rects = qt::LayOutControls();
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i].name == control) return rects[i];
+    if (table[i].name == control) return rects.places[i];
   }
   ADD_FAILURE() << "no control " << control;
   return {};
