@@ -170,109 +170,110 @@ void XClient::Type(const std::string& text) {
     if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
   }
   XSync(display_, False);
-  namespace {
+}
 
-  // A client message of the XDND protocol from `source` to `target`.
-  void SendXdnd(Display* display, Window target, const char* type,
-                std::initializer_list<long> data) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = target;
-    event.xclient.message_type = XInternAtom(display, type, False);
-    event.xclient.format = 32;
-    int i = 0;
-    for (const long value : data) event.xclient.data.l[i++] = value;
-    XSendEvent(display, target, False, NoEventMask, &event);
-    XFlush(display);
-  }
+namespace {
 
-  }  // namespace
+// A client message of the XDND protocol from `source` to `target`.
+void SendXdnd(Display* display, Window target, const char* type, std::initializer_list<long> data) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = XInternAtom(display, type, False);
+  event.xclient.format = 32;
+  int i = 0;
+  for (const long value : data) event.xclient.data.l[i++] = value;
+  XSendEvent(display, target, False, NoEventMask, &event);
+  XFlush(display);
+}
 
-  bool XClient::DragAndDrop(XWindow window, int x, int y, const std::string& uri_list,
-                            std::chrono::milliseconds timeout) {
-    Display* d = display_;
-    const Atom uri_type = XInternAtom(d, "text/uri-list", False);
-    const Atom selection = XInternAtom(d, "XdndSelection", False);
-    const Atom status_type = XInternAtom(d, "XdndStatus", False);
-    const Atom finished_type = XInternAtom(d, "XdndFinished", False);
-    const Window source =
-        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);  // never shown
-    XSetSelectionOwner(d, selection, source, CurrentTime);
-    int root_x = 0;
-    int root_y = 0;
-    Window child = 0;
-    XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
-    const auto src = static_cast<long>(source);
-    SendXdnd(d, window, "XdndEnter", {src, 5L << 24, static_cast<long>(uri_type), 0, 0});
-    SendXdnd(d, window, "XdndPosition",
-             {src, 0, (long{root_x} << 16) | root_y, CurrentTime,
-              static_cast<long>(XInternAtom(d, "XdndActionCopy", False))});
+}  // namespace
 
-    // Serves the list whenever the window asks for it, and waits for its answers.
-    enum class Answer { kNone, kAccepted, kRefused, kFinished };
-    const auto wait_for = [&](Answer wanted) {
-      const auto deadline = std::chrono::steady_clock::now() + timeout;
-      while (std::chrono::steady_clock::now() < deadline) {
-        if (XPending(d) == 0) {
-          // Until the server sends something, or the time is up.
-          pollfd connection{.fd = ConnectionNumber(d), .events = POLLIN, .revents = 0};
-          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-              deadline - std::chrono::steady_clock::now());
-          poll(&connection, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
-          continue;
-        }
-        XEvent event{};
-        XNextEvent(d, &event);
-        if (event.type == SelectionRequest) {
-          XSelectionRequestEvent& request = event.xselectionrequest;
-          XEvent reply{};
-          reply.xselection.type = SelectionNotify;
-          reply.xselection.requestor = request.requestor;
-          reply.xselection.selection = request.selection;
-          reply.xselection.target = request.target;
-          reply.xselection.time = request.time;
-          reply.xselection.property = None;
-          if (request.target == uri_type) {
-            XChangeProperty(d, request.requestor, request.property, uri_type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(uri_list.data()),
-                            static_cast<int>(uri_list.size()));
-            reply.xselection.property = request.property;
-          }
-          XSendEvent(d, request.requestor, False, NoEventMask, &reply);
-          XFlush(d);
-        } else if (event.type == ClientMessage && event.xclient.message_type == status_type &&
-                   wanted != Answer::kFinished) {
-          return (event.xclient.data.l[1] & 1) != 0 ? Answer::kAccepted : Answer::kRefused;
-        } else if (event.type == ClientMessage && event.xclient.message_type == finished_type &&
-                   wanted == Answer::kFinished) {
-          return Answer::kFinished;
-        }
+bool XClient::DragAndDrop(XWindow window, int x, int y, const std::string& uri_list,
+                          std::chrono::milliseconds timeout) {
+  Display* d = display_;
+  const Atom uri_type = XInternAtom(d, "text/uri-list", False);
+  const Atom selection = XInternAtom(d, "XdndSelection", False);
+  const Atom status_type = XInternAtom(d, "XdndStatus", False);
+  const Atom finished_type = XInternAtom(d, "XdndFinished", False);
+  const Window source =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);  // never shown
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  int root_x = 0;
+  int root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+  const auto src = static_cast<long>(source);
+  SendXdnd(d, window, "XdndEnter", {src, 5L << 24, static_cast<long>(uri_type), 0, 0});
+  SendXdnd(d, window, "XdndPosition",
+           {src, 0, (long{root_x} << 16) | root_y, CurrentTime,
+            static_cast<long>(XInternAtom(d, "XdndActionCopy", False))});
+
+  // Serves the list whenever the window asks for it, and waits for its answers.
+  enum class Answer { kNone, kAccepted, kRefused, kFinished };
+  const auto wait_for = [&](Answer wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (XPending(d) == 0) {
+        // Until the server sends something, or the time is up.
+        pollfd connection{.fd = ConnectionNumber(d), .events = POLLIN, .revents = 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        poll(&connection, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        continue;
       }
-      return Answer::kNone;
-    };
-    const Answer status = wait_for(Answer::kAccepted);
-    bool dropped = false;
-    if (status == Answer::kAccepted) {
-      SendXdnd(d, window, "XdndDrop", {src, 0, CurrentTime});
-      dropped = wait_for(Answer::kFinished) == Answer::kFinished;
-    } else {
-      SendXdnd(d, window, "XdndLeave", {src});
+      XEvent event{};
+      XNextEvent(d, &event);
+      if (event.type == SelectionRequest) {
+        XSelectionRequestEvent& request = event.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = None;
+        if (request.target == uri_type) {
+          XChangeProperty(d, request.requestor, request.property, uri_type, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(uri_list.data()),
+                          static_cast<int>(uri_list.size()));
+          reply.xselection.property = request.property;
+        }
+        XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+      } else if (event.type == ClientMessage && event.xclient.message_type == status_type &&
+                 wanted != Answer::kFinished) {
+        return (event.xclient.data.l[1] & 1) != 0 ? Answer::kAccepted : Answer::kRefused;
+      } else if (event.type == ClientMessage && event.xclient.message_type == finished_type &&
+                 wanted == Answer::kFinished) {
+        return Answer::kFinished;
+      }
     }
-    XDestroyWindow(d, source);
-    XFlush(d);
-    return dropped;
+    return Answer::kNone;
+  };
+  const Answer status = wait_for(Answer::kAccepted);
+  bool dropped = false;
+  if (status == Answer::kAccepted) {
+    SendXdnd(d, window, "XdndDrop", {src, 0, CurrentTime});
+    dropped = wait_for(Answer::kFinished) == Answer::kFinished;
+  } else {
+    SendXdnd(d, window, "XdndLeave", {src});
   }
+  XDestroyWindow(d, source);
+  XFlush(d);
+  return dropped;
+}
 
-  void XClient::RequestClose(XWindow window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
-  }
+void XClient::RequestClose(XWindow window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
 
 }  // namespace tarnbeck::testing
