@@ -51,16 +51,17 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The help's option lines, "  --name ARG    text" and the lines that continue the text (deeper
-// in), by option ("--name ARG").
+// The help's option lines, "  --name ARG    text" (or "  --name ARG" alone, when it is too long
+// for the column, its text on the next lines) and the lines that continue the text (deeper in),
+// by option ("--name ARG").
 std::map<std::string, std::string> HelpOptions(const std::string& help) {
   std::map<std::string, std::string> options;
   std::string current;
   for (const std::string& line : Lines(help)) {
     const std::size_t gap = line.find("  ", 2);
-    if (line.starts_with("  -") && gap != std::string::npos) {
-      current = line.substr(2, gap - 2);
-      options[current] = line.substr(gap);
+    if (line.starts_with("  -")) {
+      current = line.substr(2, gap == std::string::npos ? std::string::npos : gap - 2);
+      options[current] = gap == std::string::npos ? std::string() : line.substr(gap);
     } else if (!current.empty() && line.starts_with(std::string(20, ' '))) {
       options[current] += " " + line;
     } else {
