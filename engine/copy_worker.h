@@ -36,6 +36,11 @@
 
 namespace tarnbeck::engine {
 
+// The error of a file pair, from the status of the call on `side` that failed.
+inline FileError ErrorOf(Side side, const platform::Status& status) {
+  return FileError{.side = side, .kind = status.kind()};
+}
+
 class CopyWorker {
  public:
   // `wake` cuts the pauses of a wait short once a stop has been asked; it must outlive the worker.
