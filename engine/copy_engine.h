@@ -45,6 +45,10 @@ inline constexpr std::int64_t kGroupBytes = 64 << 20;
 inline constexpr std::int64_t kWindowMs = 250;
 inline constexpr std::int64_t kMinWindowBytes = 1 << 20;
 inline constexpr std::int64_t kMaxWindowBytes = 64 << 20;
+// A source whose connection or device failed may have handed over wrong bytes for the reads that
+// were under way (a read cut short reads as zeros): this many bytes before the failure are not
+// taken for the source's without a comparison, whatever reached the device.
+inline constexpr std::int64_t kSuspectBeforeSourceFailure = kMaxWindowBytes;
 // How long a file whose source or destination went away with its device (a share that lost its
 // connection, a stick pulled) is waited for, unless the job says otherwise: long enough for a
 // night's copy to outlast a restarted server or a stick plugged in again.

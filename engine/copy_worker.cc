@@ -191,9 +191,14 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
                               .source_modified_ns = item.source_info.modified_ns,
                               .destination = item.destination_info.identity};
   }
-  if (!item.created) DecideExisting(stop, item);
+  if (item.reopening) {
+    DecideReopened(stop, item);
+  } else if (!item.created) {
+    DecideExisting(stop, item);
+  }
   if (r.outcome == Outcome::OutcomeCopy && r.loop_end == CopyLoopEnd::kNotRun) {
     const std::int64_t resume = item.destination_info.size;
+    if (!item.reopening) item.resumed_at = resume;
     // Proven the source's bytes (compared, or vouched for by the record), unless continued
     // unchecked.
     if (job_.verify) item.proven = std::max(item.proven, resume);
@@ -235,23 +240,16 @@ void CopyWorker::DecideExisting(std::stop_token stop, Item& item) {
   // elsewhere the destination is compared whole.
   const std::int64_t head = std::min({kHeadSize, source_size, dest_size});
   const std::int64_t trusted = vouched ? found->confirmed : 0;
-  Comparison compared = Compare(stop, item, 0, head);
-  if (compared.end == Comparison::End::kSame) {
-    compared = Compare(stop, item, std::max(head, trusted), dest_size);
-  }
+  const Comparison compared = CompareHeadAndRest(stop, item, head, trusted);
   switch (compared.end) {
     case Comparison::End::kStopped:
-      r.loop_end = CopyLoopEnd::kStopped;
-      return;
     case Comparison::End::kFailed:
-      r.outcome = compared.error.side == Side::kSource ? Outcome::OutcomeSourceOpenError
-                                                       : Outcome::OutcomeDestOpenError;
-      r.error = compared.error;
       return;
     case Comparison::End::kDiffer:
       if (vouched && compared.first_difference >= trusted && trusted >= head) {
         // Only the tail that the engine wrote beyond what reached the device differs: a crash
         // tore it. It is cut back to what the record confirms and copied again.
+        item.record->confirmed = trusted;
         CutTornTail(item, trusted);
         return;
       }
@@ -282,6 +280,22 @@ void CopyWorker::DecideExisting(std::stop_token stop, Item& item) {
   } else if (item.record) {
     item.record->confirmed = vouched ? std::max(found->confirmed, head) : 0;
   }
+}
+
+CopyWorker::Comparison CopyWorker::CompareHeadAndRest(std::stop_token stop, Item& item,
+                                                      std::int64_t head, std::int64_t from) {
+  FileResult& r = item.result;
+  Comparison compared = Compare(stop, item, 0, head);
+  if (compared.end == Comparison::End::kSame) {
+    compared = Compare(stop, item, std::max(head, from), item.destination_info.size);
+  }
+  if (compared.end == Comparison::End::kStopped) r.loop_end = CopyLoopEnd::kStopped;
+  if (compared.end == Comparison::End::kFailed) {
+    r.outcome = compared.error.side == Side::kSource ? Outcome::OutcomeSourceOpenError
+                                                     : Outcome::OutcomeDestOpenError;
+    r.error = compared.error;
+  }
+  return compared;
 }
 
 CopyWorker::Comparison CopyWorker::Compare(std::stop_token stop, Item& item, std::int64_t from,
@@ -332,7 +346,7 @@ void CopyWorker::CutTornTail(Item& item, std::int64_t length) {
     return;
   }
   item.destination_info.size = length;
-  item.record->confirmed = length;
+  if (item.record) item.record->confirmed = std::min(item.record->confirmed, length);
 }
 
 void CopyWorker::PrepareFileCounters(Item& item) {
@@ -445,6 +459,12 @@ void CopyWorker::CopyLoop(std::stop_token stop, Item& item) {
   if (r.loop_end == CopyLoopEnd::kEndOfSource) {
     Complete(item);
   } else if (item.record && r.loop_end != CopyLoopEnd::kDestinationChanged) {
+    if (r.loop_end == CopyLoopEnd::kSourceFailed) {
+      // What the failing source handed over last is not vouched for, on the device or not: the
+      // next job compares it, and copies again what differs.
+      item.record->confirmed = std::min(
+          item.record->confirmed, std::max(kHeadSize, position - kSuspectBeforeSourceFailure));
+    }
     // Left as it is now: a later write by another program changes the time and voids the record.
     // (A copy that is killed leaves the time of its last window; a later job then trusts the
     // engine's own, unconfirmed bytes to be compared, and nothing else.)

@@ -72,6 +72,13 @@ class CopyWorker {
     std::optional<platform::VolumeIdentity> source_volume;
     std::optional<platform::VolumeIdentity> destination_volume;
     std::int64_t proven = 0;
+    // Where this job's own bytes begin (the destination's length at the first open), the end of
+    // the last window this job saw on the device, and, for a pair opened again after a wait, what
+    // is trusted without a comparison and the source as it was before the loss.
+    std::int64_t resumed_at = 0;
+    std::int64_t on_device = 0;
+    std::int64_t reopen_trusted = 0;
+    platform::FileInfo source_before_wait;
     bool reopening = false;
     bool counted = false;  // the destination's bytes are in the job's copied bytes
     std::optional<std::int64_t> io_error_at;
@@ -101,7 +108,17 @@ class CopyWorker {
   bool FilesBack(const Item& item) const;
   void PrepareReopen(Item& item);
   void DecideExisting(std::stop_token stop, Item& item);
+  // The pair opened again after a wait: compares what this job wrote after the last window it saw
+  // on the device (and before a source's failure, what it read while the source was failing),
+  // cuts off what differs from the source and makes the rest durable (copy_worker_wait.cc).
+  void DecideReopened(std::stop_token stop, Item& item);
   Comparison Compare(std::stop_token stop, Item& item, std::int64_t from, std::int64_t to);
+  // Compares the head [0, head), then, when it is the same, [max(head, from), the destination's
+  // end). A stop ends the file as stopped, a failed read with the open error of its side.
+  Comparison CompareHeadAndRest(std::stop_token stop, Item& item, std::int64_t head,
+                                std::int64_t from);
+  // Cuts the destination back to `length`, the bytes before it being the source's; the file then
+  // goes on from there. On failure the file ends with a head mismatch and keeps what it has.
   void CutTornTail(Item& item, std::int64_t length);
   void PrepareFileCounters(Item& item);
   void CopyLoop(std::stop_token stop, Item& item);

@@ -23,6 +23,7 @@ bool CopyWorker::ConfirmWindow(Item& item, std::int64_t from, std::int64_t to,
     return false;
   }
   if (!DestinationUntouched(item, from, position)) return false;
+  if (waited.ok()) item.on_device = std::max(item.on_device, to);
   if (waited.ok() && to > item.proven) {
     item.proven = to;
     item.io_errors_unproven = 0;

@@ -124,6 +124,14 @@ bool CopyWorker::FilesBack(const Item& item) const {
 
 void CopyWorker::PrepareReopen(Item& item) {
   FileResult& r = item.result;
+  // Trusted without a comparison: what this job saw on the device, less what a failing source
+  // handed over last.
+  std::int64_t trusted = item.on_device;
+  if (r.error->side == Side::kSource) {
+    trusted = std::min(trusted, r.FilePosition - kSuspectBeforeSourceFailure);
+  }
+  item.reopen_trusted = std::max<std::int64_t>(0, trusted);
+  item.source_before_wait = item.source_info;
   // The file begins again from its open; what it had counted is counted again there.
   if (item.counted) board_.JobCopiedBytes.fetch_sub(r.FilePosition);
   item.counted = false;
@@ -136,6 +144,59 @@ void CopyWorker::PrepareReopen(Item& item) {
   r.loop_end = CopyLoopEnd::kNotRun;
   r.error.reset();
   r.complete = false;
+}
+
+void CopyWorker::DecideReopened(std::stop_token stop, Item& item) {
+  FileResult& r = item.result;
+  const std::int64_t source_size = item.source_info.size;
+  const std::int64_t dest_size = item.destination_info.size;
+  if (source_size < dest_size) {
+    r.outcome = Outcome::OutcomeSourceShorter;  // the source changed while it was away
+    return;
+  }
+  // A source that changed while it was away, or a destination shorter than what was trusted,
+  // leaves nothing trusted but what the job was told not to check. (The identities are not
+  // asked: a stick plugged in again is mounted anew, with new numbers for the same files.)
+  const bool unchanged = source_size == item.source_before_wait.size &&
+                         item.source_info.modified_ns == item.source_before_wait.modified_ns &&
+                         dest_size >= item.reopen_trusted;
+  std::int64_t from = unchanged ? item.reopen_trusted : 0;
+  if (!job_.verify) from = std::max(from, item.resumed_at);
+  from = std::min(from, dest_size);
+  const std::int64_t head = job_.verify ? std::min({kHeadSize, source_size, dest_size}) : 0;
+  const Comparison compared = CompareHeadAndRest(stop, item, head, from);
+  switch (compared.end) {
+    case Comparison::End::kStopped:
+    case Comparison::End::kFailed:
+      return;
+    case Comparison::End::kDiffer:
+      if (compared.first_difference < std::max(head, item.resumed_at)) {
+        // Not a byte this job wrote: the destination is not what the job left.
+        r.outcome = Outcome::OutcomeHeadMismatch;
+        return;
+      }
+      // This job's own bytes differ: a device that lost what it had not yet written, a source
+      // that handed over a read cut short. They are cut off and copied again.
+      CutTornTail(item, compared.first_difference);
+      if (r.outcome != Outcome::OutcomeCopy) return;
+      break;
+    case Comparison::End::kSame:
+      break;
+  }
+  // What was compared goes to the device now, so that a loss to come trusts it.
+  if (item.destination_info.size > from) {
+    if (const platform::Status synced = item.destination->Sync(); !synced.ok()) {
+      r.outcome = Outcome::OutcomeDestOpenError;
+      r.error = ErrorOf(Side::kDestination, synced);
+      return;
+    }
+  }
+  item.on_device = item.destination_info.size;
+  if (!job_.verify) {
+    item.record.reset();  // continued unchecked, as asked: never taken for proven later
+  } else if (item.record) {
+    item.record->confirmed = item.destination_info.size;
+  }
 }
 
 }  // namespace tarnbeck::engine

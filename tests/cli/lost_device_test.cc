@@ -61,7 +61,7 @@ TEST_P(LostShareTest, ACutConnectionIsWaitedForAndTheCopyCompletesByItself) {
   EXPECT_EQ(Occurrences(err, "waiting for " + side + " to come back (up to 5m): "), 1) << err;
   EXPECT_EQ(Occurrences(err, "back, going on: "), 1) << err;
   EXPECT_EQ(Occurrences(err, "complete: " + source_arg), 1) << err;
-  EXPECT_TRUE(SameContents(source, destination));
+  EXPECT_TRUE(SameContents(source, destination)) << DescribeDifference(source, destination);
   std::printf("tarnbeck-cli said:\n%s", err.c_str());
 }
 
@@ -113,7 +113,7 @@ TEST_P(PulledStickTest, TheCopyGoesOnWhenTheStickIsBackOrEndsWithItsPrefix) {
   EXPECT_EQ(Occurrences(err, "waiting for the destination to come back"), 1) << err;
   if (c.plugged_again) {
     EXPECT_TRUE(status.Exited(0)) << Describe(status) << "\n" << err;
-    EXPECT_TRUE(SameContents(source, destination));
+    EXPECT_TRUE(SameContents(source, destination)) << DescribeDifference(source, destination);
   } else {
     EXPECT_TRUE(status.Exited(1)) << Describe(status) << "\n" << err;
     EXPECT_EQ(Occurrences(err, "no longer waiting: "), 1) << err;

@@ -53,7 +53,8 @@ struct FailureCase {
   const char* name;
   ErrorKind kind;
   bool source;
-  int times;  // how often the same block fails
+  int times;          // how often the same block fails
+  bool zeros_before;  // the block before the failing one wrote zeros for the source's bytes
   bool complete;
   std::size_t waits;
 };
@@ -68,6 +69,7 @@ TEST_P(BlockFailureTest, EndsOrGoesOnAsTheFailureSays) {
   fs.failing_block_kind = c.kind;
   fs.failing_block_source = c.source;
   fs.failing_block_times = c.times;
+  if (c.zeros_before) fs.zeros_block = fs.failing_block - 1;
   const JobLog log = Run(WaitingJob(source, 60'000));
   ASSERT_EQ(log.files.size(), 1u);
   EXPECT_EQ(log.files.front().complete, c.complete);
@@ -84,12 +86,36 @@ TEST_P(BlockFailureTest, EndsOrGoesOnAsTheFailureSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, BlockFailureTest,
-    ::testing::Values(FailureCase{"ConnectionLostOnce", ErrorKind::kIoError, false, 1, true, 1},
-                      FailureCase{"DeviceGoneOnce", ErrorKind::kDeviceGone, true, 1, true, 1},
-                      FailureCase{"DamagedSector", ErrorKind::kIoError, true, 100, false, 1},
-                      FailureCase{"DiskFull", ErrorKind::kDiskFull, false, 1, false, 0},
-                      FailureCase{"AccessDenied", ErrorKind::kAccessDenied, false, 1, false, 0}),
+    ::testing::Values(
+        FailureCase{"ConnectionLostOnce", ErrorKind::kIoError, false, 1, false, true, 1},
+        FailureCase{"DeviceGoneOnce", ErrorKind::kDeviceGone, true, 1, false, true, 1},
+        // What was written last before the loss is compared when the files are back.
+        FailureCase{"SourceHandedZerosBeforeItsLoss", ErrorKind::kIoError, true, 1, true, true, 1},
+        FailureCase{"DeviceLostWhatItHadNotWritten", ErrorKind::kDeviceGone, false, 1, true, true,
+                    1},
+        FailureCase{"DamagedSector", ErrorKind::kIoError, true, 100, false, false, 1},
+        FailureCase{"DiskFull", ErrorKind::kDiskFull, false, 1, false, false, 0},
+        FailureCase{"AccessDenied", ErrorKind::kAccessDenied, false, 1, false, false, 0}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A source that fails may have handed over wrong bytes some way before the failure, where the
+// copy's windows already reached the device: the next job compares them and copies them again.
+TEST_F(DeviceWaitTest, TheNextJobComparesWhatAFailingSourceHandedOverLast) {
+  const std::string source = MakeSource("f", 12 * kMiB);
+  fs.zeros_block = 3;
+  fs.failing_block = 8;
+  fs.failing_block_kind = ErrorKind::kIoError;
+  fs.failing_block_source = true;
+  const JobLog failed = Run(Job({source}));
+  ASSERT_EQ(failed.files.size(), 1u);
+  ASSERT_FALSE(failed.files.front().complete);
+  ASSERT_EQ(FileSize(DestPath("f")), 8 * kMiB);
+
+  const JobLog next = Run(Job({source}));
+  ASSERT_EQ(next.files.size(), 1u);
+  EXPECT_TRUE(next.files.front().complete);
+  EXPECT_TRUE(SameContents(source, DestPath("f"))) << DescribeDifference(source, DestPath("f"));
+}
 
 // The files are gone for a while: the job waits, looks again after a pause, and goes on once
 // they are back, proving the prefix again as any continued file.

@@ -119,6 +119,17 @@ platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,
                                  .failure = platform::BlockFailure{.source = failing_block_source,
                                                                    .kind = failing_block_kind}};
   }
+  if (zeros_block >= 0 && blocks == zeros_block) {
+    zeros_block = -1;
+    ++blocks;
+    auto read = source.Read(buffer);
+    if (!read.ok()) return read_failed;
+    const auto zeros = buffer.first(static_cast<std::size_t>(read.value()));
+    std::fill(zeros.begin(), zeros.end(), std::byte{0});
+    auto wrote = destination.Write(zeros);
+    const std::int64_t took = wrote.ok() ? wrote.value() : 0;
+    return platform::BlockCounts{.read = read.value(), .written = took, .failure = {}};
+  }
   const std::int64_t failing_after = failing_read_after_blocks;
   if (failing_after >= 0 && blocks >= failing_after) return read_failed;
   ++blocks;

@@ -60,6 +60,9 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   std::atomic<platform::ErrorKind> failing_block_kind{platform::ErrorKind::kDeviceGone};
   std::atomic<bool> failing_block_source{false};
   mutable std::atomic<int> failing_block_times{1};
+  // The block that finds this many blocks moved writes zeros for the source's bytes: a read cut
+  // short by a connection that is being lost, or a device that lost what it had not yet written.
+  mutable std::atomic<std::int64_t> zeros_block{-1};
   // While set, the file systems of every file are gone: VolumeOf fails with kDeviceGone, and so
   // do the looks (Info, NextHole) of destinations open now or later.
   std::atomic<bool> device_gone{false};

@@ -124,4 +124,31 @@ bool IsPrefixOf(const std::string& prefix, const std::string& whole) {
   return size >= 0 && size <= FileSize(whole) && SameHead(prefix, whole, size);
 }
 
+std::string DescribeDifference(const std::string& a, const std::string& b) {
+  std::string text = "sizes " + std::to_string(FileSize(a)) + " and " + std::to_string(FileSize(b));
+  std::ifstream in_a(a, std::ios::binary);
+  std::ifstream in_b(b, std::ios::binary);
+  if (!in_a || !in_b) return text;
+  std::vector<char> buf_a(kChunk);
+  std::vector<char> buf_b(kChunk);
+  const auto chunk = static_cast<std::streamsize>(kChunk);
+  std::int64_t at = 0;
+  for (;;) {
+    const std::streamsize n_a = in_a.read(buf_a.data(), chunk).gcount();
+    const std::streamsize n_b = in_b.read(buf_b.data(), chunk).gcount();
+    const auto n = std::min(n_a, n_b);
+    const auto diff = std::mismatch(buf_a.begin(), buf_a.begin() + n, buf_b.begin());
+    if (diff.first != buf_a.begin() + n) {
+      const auto from = diff.second - buf_b.begin();
+      const auto zeros =
+          std::find_if(diff.second, buf_b.begin() + n_b, [](char c) { return c != 0; }) -
+          diff.second;
+      return text + ", first difference at byte " + std::to_string(at + from) + ", then " +
+             std::to_string(zeros) + " zero bytes in the second (within its chunk)";
+    }
+    if (n < chunk) return text + ", one is a prefix of the other";
+    at += n;
+  }
+}
+
 }  // namespace tarnbeck::testing

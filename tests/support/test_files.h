@@ -24,6 +24,9 @@ std::string ReadFile(const std::string& path);
 std::int64_t FileSize(const std::string& path);
 // True when both files exist and hold the same bytes.
 bool SameContents(const std::string& a, const std::string& b);
+// For a failure's message: both sizes, where the files first differ, and how many bytes of `b`
+// from there are zeros (a hole or a page filled in by a short read shows as a run of them).
+std::string DescribeDifference(const std::string& a, const std::string& b);
 // True when `prefix` holds the first bytes of `whole` (an empty file is a prefix of anything).
 bool IsPrefixOf(const std::string& prefix, const std::string& whole);
 
