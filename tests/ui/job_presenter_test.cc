@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/display_format.h"
 #include "engine/source_list.h"
 #include "platform/file_system.h"
 #include "tests/support/test_files.h"
@@ -480,6 +483,38 @@ TEST_F(JobPresenterTest, StopAnswersAtOnceAndFinishesTheFileWhenTheJobHasEnded) 
   RunJob();
   EXPECT_TRUE(SameContents(source, Dest("a.bin")));
   EXPECT_EQ(sound.plays(), 2);
+}
+
+// A call on the file that does not return (a share whose server stopped answering holds it until
+// its connection gives up) is shown as a wait for the answer once it has hung for five seconds;
+// the strip is the file's bar again once the file moves, and the copy ends as ever.
+TEST_F(JobPresenterTest, ACallThatHangsIsShownAsAWaitForTheAnswerUntilTheFileMoves) {
+  texts.Set(settings::LanguageText::F_WaitAnswer, "Waiting for the share to answer");
+  const std::string source = Source("a.bin", 16 << 20);
+  SetSingleSource(source);
+  HoldWorkerAtBlock(3);
+  job.StartStopClick();
+  ASSERT_TRUE(gate.WaitForArrival());
+  const auto until = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return done();
+  };
+  // The window has seen the file stand where it hangs (the percentage comes last).
+  const std::string percent = engine::PercentText(3 << 20, 16 << 20);
+  ASSERT_TRUE(until([&] { return form.V_FilePercent.Text() == percent; }));
+  EXPECT_EQ(form.Pn_File.Text(), "");
+  clock.Advance(6000);
+  ASSERT_TRUE(until([&] { return form.Pn_File.Background() == model::Colour(model::kYellow); }));
+  EXPECT_EQ(form.Pn_File.Text(), "Waiting for the share to answer");
+  EXPECT_FALSE(form.PB_File.Visible());
+  EXPECT_EQ(form.V_FilePercent.Text(), "");
+
+  gate.Release();
+  WaitForJobEnd();
+  EXPECT_EQ(form.Pn_File.Text(), "Copied");
+  EXPECT_EQ(form.Pn_File.Background(), model::Colour(model::kGreen));
+  EXPECT_TRUE(SameContents(source, Dest("a.bin")));
 }
 
 // A close while a job runs stops it and comes again once the job has ended; nothing plays.

@@ -67,6 +67,16 @@ class UiFileSystem final : public platform::FileSystemWrapper {
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
 };
 
+// The system's clock, moved forward by the test at will: a wait of seconds without the seconds.
+class MovableClock final : public platform::Clock {
+ public:
+  std::int64_t NowMs() const override { return platform::SystemClock().NowMs() + ahead_ms_; }
+  void Advance(std::int64_t ms) { ahead_ms_ += ms; }
+
+ private:
+  std::atomic<std::int64_t> ahead_ms_{0};
+};
+
 class UiTest : public ::testing::Test {
  protected:
   UiTest();
@@ -95,8 +105,8 @@ class UiTest : public ::testing::Test {
   model::MainForm form{dialogs};
   settings::Texts texts;
   RecordingSoundPlayer sound;
-  ui::AppContext app{
-      .form = form, .texts = texts, .fs = files, .clock = platform::SystemClock(), .sound = sound};
+  MovableClock clock;
+  ui::AppContext app{.form = form, .texts = texts, .fs = files, .clock = clock, .sound = sound};
   // After everything its job uses: destroyed (a running job stopped) first among those.
   ui::JobPresenter job{app};
   std::vector<std::string> opened_urls;
