@@ -143,7 +143,7 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   if (!item.reopening && !TakeVolumes(item)) {
     // The destination folder is no longer on the file system the job's first destination was on:
     // its device went away between two files, and the folder is the empty mount point on the
-    // disk above it. Nothing is created there.
+    // disk above it. Nothing is created there; the file waits for the device.
     r.error = FileError{.side = Side::kDestination, .kind = ErrorKind::kDeviceGone};
     return;
   }
@@ -162,6 +162,7 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
     return;
   }
   item.destination = std::move(dest).value();
+  item.destination_opened = true;
   // What is decided below is about these two open files.
   auto source_info = item.source->Info();
   if (!source_info.ok()) {

@@ -80,7 +80,8 @@ class CopyWorker {
     std::int64_t reopen_trusted = 0;
     platform::FileInfo source_before_wait;
     bool reopening = false;
-    bool counted = false;  // the destination's bytes are in the job's copied bytes
+    bool destination_opened = false;  // the pair's destination was opened (or created) once
+    bool counted = false;             // the destination's bytes are in the job's copied bytes
     std::optional<std::int64_t> io_error_at;
     int io_errors_unproven = 0;  // I/O errors since `proven` last grew
   };
@@ -98,7 +99,8 @@ class CopyWorker {
   void CopyFile(std::stop_token stop, Item& item);
   void OpenFilePair(std::stop_token stop, Item& item);
   // Notes the file systems of the item's folders; false when the destination folder is on another
-  // file system than the job's first destination was (no such look when the job does not wait).
+  // file system than the job's first destination was (no such look when the job does not wait):
+  // the item then waits for the job's destination file system to be back.
   bool TakeVolumes(Item& item);
   // True when the file's failure may be its device's or connection's loss, and the job waits.
   bool MayWait(Item& item);

@@ -43,8 +43,11 @@ bool CopyWorker::TakeVolumes(Item& item) {
   auto destination = fs.VolumeOf(FolderHolding(item.result.destination));
   if (!source.ok() || !destination.ok()) return true;  // not known: the file is not waited for
   if (!destination_volume_) destination_volume_ = destination.value();
-  if (!platform::MaybeSameVolume(*destination_volume_, destination.value())) return false;
   item.source_volume = source.value();
+  if (!platform::MaybeSameVolume(*destination_volume_, destination.value())) {
+    item.destination_volume = destination_volume_;
+    return false;
+  }
   item.destination_volume = destination.value();
   return true;
 }
@@ -110,16 +113,18 @@ bool CopyWorker::WaitForFiles(std::stop_token stop, Item& item) {
 
 bool CopyWorker::FilesBack(const Item& item) const {
   // Back means: the folder is on the file system it was on (not the empty mount point left by an
-  // unmount), and the file is there, at least as long as what was proven copied. Nothing is
-  // created, and the open that follows proves the rest.
+  // unmount), and the file is there, at least as long as what was proven copied; a destination
+  // that was never opened needs only its folder back. Nothing is created, and the open that
+  // follows proves the rest.
   const platform::FileSystem& fs = services_.fs;
-  const auto back = [&](const std::string& path, const platform::VolumeIdentity& volume) {
+  const auto back = [&](const std::string& path, const platform::VolumeIdentity& volume,
+                        bool file_too) {
     auto now = fs.VolumeOf(FolderHolding(path));
-    return now.ok() && platform::MaybeSameVolume(volume, now.value()) && fs.FileExists(path) &&
-           fs.SizeByName(path) >= item.proven;
+    return now.ok() && platform::MaybeSameVolume(volume, now.value()) &&
+           (!file_too || (fs.FileExists(path) && fs.SizeByName(path) >= item.proven));
   };
-  return back(item.result.source, *item.source_volume) &&
-         back(item.result.destination, *item.destination_volume);
+  return back(item.result.source, *item.source_volume, true) &&
+         back(item.result.destination, *item.destination_volume, item.destination_opened);
 }
 
 void CopyWorker::PrepareReopen(Item& item) {
@@ -138,7 +143,9 @@ void CopyWorker::PrepareReopen(Item& item) {
   r.FilePosition = 0;
   destinations_.erase(
       {item.destination_info.identity.device, item.destination_info.identity.number});
-  item.reopening = true;
+  // A pair whose destination was never opened is opened as for the first time (and may create
+  // it); any other opens only the files that are there.
+  item.reopening = item.destination_opened;
   item.record.reset();
   r.outcome = Outcome::OutcomeCopy;
   r.loop_end = CopyLoopEnd::kNotRun;

@@ -168,22 +168,55 @@ TEST_F(DeviceWaitTest, ADestinationThatIsNotBackIsNeverCreated) {
 }
 
 // A stick pulled out between two files of a job leaves its mount point, a folder of the disk above
-// it: the next file is not created there.
-TEST_F(DeviceWaitTest, TheNextFileIsNotCreatedOnTheDiskUnderAPulledStick) {
+// it: the next file is not created there. It waits for the stick, and is copied once the stick is
+// back; or, the stick not back within the bound, it ends with nothing created.
+struct PulledBetweenFilesCase {
+  const char* name;
+  std::int64_t wait_ms;
+  bool back;
+};
+
+class PulledBetweenFilesTest : public DeviceWaitTest,
+                               public ::testing::WithParamInterface<PulledBetweenFilesCase> {};
+
+TEST_P(PulledBetweenFilesTest, TheNextFileIsNeverCreatedOnTheDiskUnderThePulledStick) {
+  const PulledBetweenFilesCase& c = GetParam();
   const std::string first = MakeSource("a", 2 * kMiB, 1);
   const std::string second = MakeSource("b", 2 * kMiB, 2);
-  recorder.on_file_ended = [this](const engine::FileResult&) { fs.other_volume = true; };
+  fs.other_volume_folder = dest_folder;
+  recorder.on_file_ended = [this](const engine::FileResult& file) {
+    if (file.item == 1) fs.other_volume = true;
+  };
   engine::JobDescription job = Job({first, second});
-  job.device_wait_ms = 60'000;
-  const JobLog log = Run(job);
+  job.device_wait_ms = c.wait_ms;
+  ASSERT_EQ(Start(job), engine::StartResult::kStarted);
+  ASSERT_TRUE(recorder.WaitUntil([](const JobLog& l) { return !l.waits.empty(); }));
+  EXPECT_EQ(engine.Progress().waiting, engine::Waiting::kForDestination);
+  EXPECT_EQ(FileSize(DestPath("b")), -1) << "created on the disk under the stick";
+  if (c.back) fs.other_volume = false;
+  ASSERT_TRUE(WaitForEnd());
+
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
   ASSERT_EQ(log.files.size(), 2u);
   EXPECT_TRUE(log.files[0].complete);
-  EXPECT_FALSE(log.files[1].complete);
-  EXPECT_EQ(log.files[1].outcome, engine::Outcome::OutcomeDestOpenError);
-  ASSERT_TRUE(log.files[1].error.has_value());
-  EXPECT_EQ(log.files[1].error->kind, ErrorKind::kDeviceGone);
-  EXPECT_EQ(FileSize(DestPath("b")), -1) << "created on the disk under the stick";
+  ASSERT_EQ(log.waits_ended.size(), 1u);
+  EXPECT_EQ(log.waits_ended.front().second, c.back);
+  EXPECT_EQ(log.files[1].complete, c.back);
+  if (c.back) {
+    EXPECT_TRUE(SameContents(second, DestPath("b")));
+  } else {
+    EXPECT_EQ(log.files[1].outcome, engine::Outcome::OutcomeDestOpenError);
+    ASSERT_TRUE(log.files[1].error.has_value());
+    EXPECT_EQ(log.files[1].error->kind, ErrorKind::kDeviceGone);
+    EXPECT_EQ(FileSize(DestPath("b")), -1) << "created on the disk under the stick";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sticks, PulledBetweenFilesTest,
+                         ::testing::Values(PulledBetweenFilesCase{"PluggedInAgain", 60'000, true},
+                                           PulledBetweenFilesCase{"NotBackInTime", 1500, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A stop during a wait ends the job at once, not after the pause.
 TEST_F(DeviceWaitTest, AStopDuringAWaitEndsTheJobAtOnce) {

@@ -80,7 +80,7 @@ platform::Result<platform::VolumeIdentity> FaultyFileSystem::VolumeOf(
   ++volume_looks;
   if (device_gone) return Gone();
   auto volume = target().VolumeOf(path);
-  if (!other_volume || !volume.ok()) return volume;
+  if (!other_volume || path != other_volume_folder || !volume.ok()) return volume;
   return platform::VolumeIdentity{.type = volume.value().type + 1, .id = volume.value().id + 1};
 }
 
@@ -365,7 +365,18 @@ void ExpectKeepsTheEventContract(const JobLog& log) {
     const std::string n = std::to_string(i + 1);
     EXPECT_EQ(file.item, static_cast<int>(i + 1));
     expected.push_back("FileBegun " + n);
-    if (pairs < log.pairs.size() && log.pairs[pairs].item == file.item) {
+    // A pair opened before its first wait has one opening more than its waits that ended with
+    // the files back (a destination whose device was gone before it was opened waits first).
+    const auto count = [&file](const auto& list, auto&& counts) {
+      return std::count_if(list.begin(), list.end(),
+                           [&](const auto& entry) { return counts(entry, file.item); });
+    };
+    const auto item_pairs =
+        count(log.pairs, [](const engine::FilePair& p, int item) { return p.item == item; });
+    const auto item_returns =
+        count(log.waits_ended, [](const auto& w, int item) { return w.first == item && w.second; });
+    if (item_pairs > item_returns && pairs < log.pairs.size() &&
+        log.pairs[pairs].item == file.item) {
       expected.push_back("FilePairOpened " + n);
       ++pairs;
     }

@@ -67,8 +67,10 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   // do the looks (Info, NextHole) of destinations open now or later.
   std::atomic<bool> device_gone{false};
   mutable std::atomic<int> volume_looks{0};
-  // While set, every folder is on another file system than before (an empty mount point).
+  // While set, the folder other_volume_folder (set before the job starts) is on another file
+  // system than before: the empty mount point of a pulled stick.
   std::atomic<bool> other_volume{false};
+  std::string other_volume_folder;
   // Free space that cannot be determined.
   std::atomic<bool> free_space_unknown{false};
   // Free space as reported, instead of the real one.
