@@ -131,6 +131,7 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   auto source = fs.OpenSource(r.source);
   if (!source.ok()) {
     r.error = ErrorOf(Side::kSource, source.status());
+    if (!item.source_volume) ExpectVolumes(item);
     return;
   }
   item.source = std::move(source).value();

@@ -102,6 +102,10 @@ class CopyWorker {
   // file system than the job's first destination was (no such look when the job does not wait):
   // the item then waits for the job's destination file system to be back.
   bool TakeVolumes(Item& item);
+  // For a source that would not open: the file systems its folders had for the job's last item
+  // from the same folder, so that a share gone between two files is waited for like one gone
+  // during a file (nothing noted when the folder is new to the job).
+  void ExpectVolumes(Item& item);
   // True when the file's failure may be its device's or connection's loss, and the job waits.
   bool MayWait(Item& item);
   // Waits until both files are back, the bound passes or a stop is asked; true when they are
@@ -156,6 +160,9 @@ class CopyWorker {
   std::set<std::pair<std::uint64_t, std::uint64_t>> destinations_;  // device, number
   // The file system of the destination folder when the job's first pair was opened.
   std::optional<platform::VolumeIdentity> destination_volume_;
+  // The folder of the last source whose file system was taken, and that file system.
+  std::string last_source_folder_;
+  std::optional<platform::VolumeIdentity> last_source_volume_;
   // The free space last asked of the destination's volume, less what was planned since; asked
   // again only when a file may not fit into it.
   std::string free_space_folder_;

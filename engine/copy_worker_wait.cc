@@ -44,12 +44,23 @@ bool CopyWorker::TakeVolumes(Item& item) {
   if (!source.ok() || !destination.ok()) return true;  // not known: the file is not waited for
   if (!destination_volume_) destination_volume_ = destination.value();
   item.source_volume = source.value();
+  last_source_folder_ = FolderHolding(item.result.source);
+  last_source_volume_ = source.value();
   if (!platform::MaybeSameVolume(*destination_volume_, destination.value())) {
     item.destination_volume = destination_volume_;
     return false;
   }
   item.destination_volume = destination.value();
   return true;
+}
+
+void CopyWorker::ExpectVolumes(Item& item) {
+  if (job_.device_wait_ms <= 0 || !last_source_volume_ || !destination_volume_ ||
+      FolderHolding(item.result.source) != last_source_folder_) {
+    return;
+  }
+  item.source_volume = last_source_volume_;
+  item.destination_volume = destination_volume_;
 }
 
 bool CopyWorker::MayWait(Item& item) {

@@ -218,6 +218,30 @@ INSTANTIATE_TEST_SUITE_P(Sticks, PulledBetweenFilesTest,
                                            PulledBetweenFilesCase{"NotBackInTime", 1500, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A share that went away between two files of a job: the next source does not open, and is waited
+// for as one lost during its copy would be.
+TEST_F(DeviceWaitTest, ASourceGoneBetweenTwoFilesIsWaitedFor) {
+  const std::string first = MakeSource("a", 2 * kMiB, 1);
+  const std::string second = MakeSource("b", 2 * kMiB, 2);
+  recorder.on_file_ended = [this](const engine::FileResult& file) {
+    if (file.item == 1) fs.device_gone = true;
+  };
+  engine::JobDescription job = Job({first, second});
+  job.device_wait_ms = 60'000;
+  ASSERT_EQ(Start(job), engine::StartResult::kStarted);
+  ASSERT_TRUE(recorder.WaitUntil([](const JobLog& l) { return !l.waits.empty(); }));
+  EXPECT_EQ(engine.Progress().waiting, engine::Waiting::kForSource);
+  fs.device_gone = false;
+  ASSERT_TRUE(WaitForEnd());
+
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  ASSERT_EQ(log.files.size(), 2u);
+  EXPECT_TRUE(log.files[0].complete);
+  EXPECT_TRUE(log.files[1].complete);
+  EXPECT_TRUE(SameContents(second, DestPath("b")));
+}
+
 // A stop during a wait ends the job at once, not after the pause.
 TEST_F(DeviceWaitTest, AStopDuringAWaitEndsTheJobAtOnce) {
   const std::string source = MakeSource("f", 6 * kMiB);

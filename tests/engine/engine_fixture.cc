@@ -87,6 +87,7 @@ platform::Result<platform::VolumeIdentity> FaultyFileSystem::VolumeOf(
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(
     const std::string& path) const {
   if (on_open_source) on_open_source();
+  if (device_gone) return Gone();
   auto file = target().OpenSource(path);
   if (!count_reads || !file.ok()) return file;
   return std::unique_ptr<platform::File>(

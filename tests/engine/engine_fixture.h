@@ -63,8 +63,8 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   // The block that finds this many blocks moved writes zeros for the source's bytes: a read cut
   // short by a connection that is being lost, or a device that lost what it had not yet written.
   mutable std::atomic<std::int64_t> zeros_block{-1};
-  // While set, the file systems of every file are gone: VolumeOf fails with kDeviceGone, and so
-  // do the looks (Info, NextHole) of destinations open now or later.
+  // While set, the file systems of every file are gone: VolumeOf and OpenSource fail with
+  // kDeviceGone, and so do the looks (Info, NextHole) of destinations open now or later.
   std::atomic<bool> device_gone{false};
   mutable std::atomic<int> volume_looks{0};
   // While set, the folder other_volume_folder (set before the job starts) is on another file
