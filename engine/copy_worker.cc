@@ -178,6 +178,8 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   }
   item.source_info = source_info.value();
   item.destination_info = dest_info.value();
+  // Nothing of the destination is this job's own until the copy begins at its end.
+  if (!item.reopening) item.resumed_at = item.destination_info.size;
   if (!ClaimDestination(item)) {
     r.error = FileError{.side = Side::kDestination, .kind = ErrorKind::kSharingViolation};
     return;
@@ -200,7 +202,7 @@ void CopyWorker::OpenFilePair(std::stop_token stop, Item& item) {
   }
   if (r.outcome == Outcome::OutcomeCopy && r.loop_end == CopyLoopEnd::kNotRun) {
     const std::int64_t resume = item.destination_info.size;
-    if (!item.reopening) item.resumed_at = resume;
+    if (!item.reopening) item.resumed_at = resume;  // after a torn tail was cut
     // Proven the source's bytes (compared, or vouched for by the record), unless continued
     // unchecked.
     if (job_.verify) item.proven = std::max(item.proven, resume);

@@ -242,6 +242,28 @@ TEST_F(DeviceWaitTest, ASourceGoneBetweenTwoFilesIsWaitedFor) {
   EXPECT_TRUE(SameContents(second, DestPath("b")));
 }
 
+// A comparison cut off by the loss of a destination this job has not yet written: once it is back,
+// a difference in it is another program's (a head mismatch), and nothing of it is cut.
+TEST_F(DeviceWaitTest, ADestinationLostWhileComparedIsLeftAsItWasWhenItDiffers) {
+  const std::string source = MakeSource("f", 8 * kMiB);
+  std::string prefix = ReadFile(source).substr(0, 4 * kMiB);
+  prefix[3 * kMiB] = static_cast<char>(prefix[3 * kMiB] ^ 1);
+  WriteFile(DestPath("f"), prefix);
+  fs.count_reads = true;
+  fs.gone_after_bytes_read_at = 2 * kMiB;  // after the first megabyte of each file
+  ASSERT_EQ(Start(WaitingJob(source, 60'000)), engine::StartResult::kStarted);
+  ASSERT_TRUE(recorder.WaitUntil([](const JobLog& l) { return !l.waits.empty(); }));
+  fs.device_gone = false;
+  ASSERT_TRUE(WaitForEnd());
+
+  const JobLog log = recorder.Log();
+  ExpectKeepsTheEventContract(log);
+  ASSERT_EQ(log.files.size(), 1u);
+  EXPECT_FALSE(log.files.front().complete);
+  EXPECT_EQ(log.files.front().outcome, engine::Outcome::OutcomeHeadMismatch);
+  EXPECT_TRUE(ReadFile(DestPath("f")) == prefix) << "the destination was changed";
+}
+
 // A stop during a wait ends the job at once, not after the pause.
 TEST_F(DeviceWaitTest, AStopDuringAWaitEndsTheJobAtOnce) {
   const std::string source = MakeSource("f", 6 * kMiB);

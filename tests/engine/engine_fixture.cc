@@ -12,19 +12,25 @@ using engine::Outcome;
 
 namespace {
 
-// Counts what is read from a file at an offset.
+// Counts what is read from a file at an offset, and takes the file systems away once the count
+// reaches the file system's gone_after_bytes_read_at.
 class CountingFile final : public platform::FileWrapper {
  public:
-  CountingFile(std::unique_ptr<platform::File> target, std::atomic<std::int64_t>& count)
-      : FileWrapper(std::move(target)), count_(count) {}
+  CountingFile(std::unique_ptr<platform::File> target, const FaultyFileSystem& fs)
+      : FileWrapper(std::move(target)), fs_(fs) {}
   platform::Result<std::int64_t> ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
     auto read = FileWrapper::ReadAt(offset, buffer);
-    if (read.ok()) count_ += read.value();
+    if (read.ok()) fs_.bytes_read_at += read.value();
+    const std::int64_t gone_after = fs_.gone_after_bytes_read_at;
+    if (gone_after >= 0 && fs_.bytes_read_at >= gone_after) {
+      fs_.gone_after_bytes_read_at = -1;
+      fs_.device_gone = true;
+    }
     return read;
   }
 
  private:
-  std::atomic<std::int64_t>& count_;
+  const FaultyFileSystem& fs_;
 };
 
 // A file on a file system that keeps no records with its files.
@@ -57,6 +63,10 @@ class FileOfLostDevice final : public platform::FileWrapper {
   platform::Result<std::int64_t> NextHole(std::int64_t offset) override {
     if (gone_) return Gone();
     return FileWrapper::NextHole(offset);
+  }
+  platform::Result<std::int64_t> ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
+    if (gone_) return Gone();
+    return FileWrapper::ReadAt(offset, buffer);
   }
 
  private:
@@ -91,7 +101,7 @@ platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenSource(
   auto file = target().OpenSource(path);
   if (!count_reads || !file.ok()) return file;
   return std::unique_ptr<platform::File>(
-      std::make_unique<CountingFile>(std::move(file).value(), bytes_read_at));
+      std::make_unique<CountingFile>(std::move(file).value(), *this));
 }
 
 platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenDestination(
@@ -100,7 +110,7 @@ platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenDestinat
   if (!file.ok()) return file;
   std::unique_ptr<platform::File> opened = std::move(file).value();
   if (no_file_records) opened = std::make_unique<FileWithoutRecords>(std::move(opened));
-  if (count_reads) opened = std::make_unique<CountingFile>(std::move(opened), bytes_read_at);
+  if (count_reads) opened = std::make_unique<CountingFile>(std::move(opened), *this);
   return std::unique_ptr<platform::File>(
       std::make_unique<FileOfLostDevice>(std::move(opened), device_gone));
 }

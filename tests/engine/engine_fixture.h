@@ -64,8 +64,9 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   // short by a connection that is being lost, or a device that lost what it had not yet written.
   mutable std::atomic<std::int64_t> zeros_block{-1};
   // While set, the file systems of every file are gone: VolumeOf and OpenSource fail with
-  // kDeviceGone, and so do the looks (Info, NextHole) of destinations open now or later.
-  std::atomic<bool> device_gone{false};
+  // kDeviceGone, and so do the looks (Info, NextHole) and reads at an offset of destinations open
+  // now or later.
+  mutable std::atomic<bool> device_gone{false};
   mutable std::atomic<int> volume_looks{0};
   // While set, the folder other_volume_folder (set before the job starts) is on another file
   // system than before: the empty mount point of a pulled stick.
@@ -85,6 +86,8 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   // Destinations opened from now on keep no records of their own, as on FAT or exFAT.
   std::atomic<bool> no_file_records{false};
   mutable std::atomic<std::int64_t> bytes_read_at{0};
+  // With count_reads: device_gone is set once bytes_read_at reaches this (a comparison cut off).
+  mutable std::atomic<std::int64_t> gone_after_bytes_read_at{-1};
 
   // CopyBlock calls and bytes taken under write_limit, since the test last set them to 0.
   mutable std::atomic<std::int64_t> blocks{0};
