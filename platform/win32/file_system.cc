@@ -316,17 +316,24 @@ class Win32FileSystem final : public FileSystem {
     if (path.empty()) return Win32Status(ERROR_PATH_NOT_FOUND, "create folder", path);
     // The root ("c:", "\\server\share", or nothing before a leading separator) is never made;
     // every folder below it is, unless it exists already.
+    const auto create = [this](const std::string& folder) {
+      if (CreateDirectoryW(SystemName(folder).c_str(), nullptr)) return Status::Ok();
+      const DWORD error = GetLastError();
+      if (DirectoryExists(folder)) return Status::Ok();
+      return Win32Status(error, "create folder", folder);
+    };
     std::string rest = path;
     std::string folder = TakePathComponent(rest);
+    // The first component of a relative path is a folder like the others.
+    if (!folder.empty() && folder.back() != ':' && !folder.starts_with("\\\\")) {
+      if (Status made = create(folder); !made.ok()) return made;
+    }
     while (!rest.empty()) {
       const std::string component = TakePathComponent(rest);
       folder += kPathSeparator;
       folder += component;
       if (component.empty()) continue;
-      if (!CreateDirectoryW(SystemName(folder).c_str(), nullptr)) {
-        const DWORD error = GetLastError();
-        if (!DirectoryExists(folder)) return Win32Status(error, "create folder", folder);
-      }
+      if (Status made = create(folder); !made.ok()) return made;
     }
     return Status::Ok();
   }
