@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/locale.h"
+#include "platform/program_arguments.h"
 #include "settings/languages.h"
 #include "settings/settings_file.h"
 #include "settings/texts.h"
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
   // First, before any thread exists, so that every thread leaves the signals to the main loop.
   tarnbeck::platform::InterruptRequests interrupts;
 
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = tarnbeck::platform::ProgramArguments(argc, argv);
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   const ParseResult parsed = ParseArguments(args);
   if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(error->message);
   if (const auto* info = std::get_if<InfoRequest>(&parsed)) {

@@ -101,6 +101,32 @@ foreach(folder platform engine settings ui cli)
   endforeach()
 endforeach()
 
+# The operating system's own headers of Windows stay in platform/win32/ (and the window's binding
+# for Windows): their macros would rename the program's own functions (CreateDirectory,
+# ReplaceFile) wherever they are seen.
+foreach(folder engine settings ui cli fuzz tests)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
+       "${SOURCE_DIR}/${folder}/*.cc")
+  foreach(file IN LISTS files)
+    if(file MATCHES "^ui/win32/")
+      continue()
+    endif()
+    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX
+         "^[ \t]*#[ \t]*include[ \t]*<([Ww]indows|[Ww]inioctl|[Ww]inbase|[Ss]hellapi|[Ss]hlobj|[Cc]ommctrl|[Mm]msystem)\\.h>")
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      list(APPEND violations "${file}: ${line} outside platform/win32/")
+    endforeach()
+  endforeach()
+endforeach()
+file(GLOB_RECURSE headers RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/platform/*.h")
+foreach(file IN LISTS headers)
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<[Ww]indows\\.h>")
+  foreach(line IN LISTS lines)
+    list(APPEND violations "${file}: <windows.h> in a header")
+  endforeach()
+endforeach()
+
 if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "Includes across the layers, or threads that do not hold everywhere:\n  ${text}")

@@ -1,6 +1,7 @@
 # Shows that the layer check fails on a wrong include: a small tree whose engine includes a header
-# of the window model, whose terminal front end includes the presenter and whose engine waits with
-# a stop callback must be refused, and the same tree without them accepted.
+# of the window model, whose terminal front end includes the presenter, whose engine waits with
+# a stop callback and whose settings include <windows.h> must be refused, and the same tree without
+# them accepted.
 #
 #   cmake -DCHECK=<path of CheckLayers.cmake> -DWORK_DIR=<empty folder> -P CheckLayersCatches.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -29,9 +30,10 @@ run_check(FALSE "a tree that keeps to its layers")
 file(WRITE "${WORK_DIR}/engine/copy.cc" "#include \"platform/file.h\"\n#include \"ui/model/main_form.h\"\n")
 file(WRITE "${WORK_DIR}/cli/main.cc" "#include \"ui/job_presenter.h\"\n")
 file(WRITE "${WORK_DIR}/engine/wait.cc" "std::stop_callback on_stop(token, [] {});\n")
+file(WRITE "${WORK_DIR}/settings/paths.cc" "#include <windows.h>\n")
 run_check(TRUE "an engine that includes the window model")
 foreach(named "engine/copy.cc: #include \"ui/model/main_form.h\"" "cli/main.cc: #include \"ui/job_presenter.h\""
-        "engine/wait.cc: a thread primitive")
+        "engine/wait.cc: a thread primitive" "settings/paths.cc: #include <windows.h>")
   string(FIND "${check_error}" "${named}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the layer check did not name ${named}:\n${check_error}")

@@ -28,7 +28,9 @@ std::string FindLanguageFile(const platform::FileSystem& fs,
   const std::string wanted = std::string(name) + ".lng";
   for (const std::string& folder : folders) {
     const std::string exact = folder + platform::kPathSeparator + wanted;
-    if (fs.FileExists(exact)) return exact;
+    // Where names are found without regard to letter case (Windows), as the file is stored.
+    if (fs.FileExists(exact))
+      return folder + platform::kPathSeparator + platform::LongNameOf(fs, exact);
     for (const std::string& entry : fs.ListFolder(folder)) {
       const std::string path = folder + platform::kPathSeparator + entry;
       if (EqualsIgnoringCase(entry, wanted) && fs.FileExists(path)) return path;

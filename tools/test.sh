@@ -5,6 +5,7 @@
 #   build-asan/  AddressSanitizer + UBSan, all tests but the long end-to-end runs and the window
 #   build-tsan/  ThreadSanitizer, the same
 #   build-fuzz/  clang, libFuzzer: each fuzz target runs for a bounded time (TARNBECK_FUZZ_SECONDS, 60)
+#   build-windows/  mingw-w64 for Windows (tools/build-windows.sh), its tests run under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
@@ -65,3 +66,6 @@ fuzz_all() {
 }
 
 fuzz_all
+
+echo "=== build-windows (mingw-w64; the tests under Wine) ==="
+TARNBECK_JOBS=$jobs tools/build-windows.sh --test

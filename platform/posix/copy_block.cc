@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "platform/copy_through_buffer.h"
 #include "platform/posix/posix_file.h"
 
 namespace tarnbeck::platform::posix {
@@ -53,34 +54,6 @@ std::optional<std::int64_t> Sendfile(int in, int out, std::size_t size) {
 BlockCounts Moved(std::int64_t n) { return BlockCounts{.read = n, .written = n, .failure = {}}; }
 
 }  // namespace
-
-BlockCounts CopyThroughBuffer(File& source, File& destination, std::span<std::byte> buffer) {
-  const Result<std::int64_t> read = source.Read(buffer);
-  if (!read.ok()) {
-    return BlockCounts{.read = 0,
-                       .written = 0,
-                       .failure = BlockFailure{.source = true, .kind = read.status().kind()}};
-  }
-  BlockCounts counts{.read = read.value(), .written = 0, .failure = {}};
-  if (counts.read == 0) return counts;
-  const auto data = buffer.first(static_cast<std::size_t>(counts.read));
-  // A write that falls short after a part keeps its reason to itself: the rest is written again,
-  // from where the part ended, until it is taken or the write says why not.
-  while (counts.written < counts.read) {
-    const Result<std::int64_t> written =
-        destination.Write(data.subspan(static_cast<std::size_t>(counts.written)));
-    if (!written.ok()) {
-      counts.failure = BlockFailure{.source = false, .kind = written.status().kind()};
-      break;
-    }
-    if (written.value() == 0) {  // no progress and no reason
-      counts.failure = BlockFailure{.source = false, .kind = ErrorKind::kIoError};
-      break;
-    }
-    counts.written += written.value();
-  }
-  return counts;
-}
 
 BlockCounts CopyBlock(File& source, File& destination, std::span<std::byte> buffer) {
   auto* in = dynamic_cast<PosixFile*>(&source);

@@ -19,7 +19,4 @@ namespace tarnbeck::platform::posix {
 // through the buffer, so that the counts say which side failed. Other Files go through the buffer.
 BlockCounts CopyBlock(File& source, File& destination, std::span<std::byte> buffer);
 
-// One Read of the source into `buffer` and one Write of what was read to the destination.
-BlockCounts CopyThroughBuffer(File& source, File& destination, std::span<std::byte> buffer);
-
 }  // namespace tarnbeck::platform::posix

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -27,6 +26,7 @@
 #include "platform/posix/copy_block.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/posix_file.h"
+#include "platform/random_suffix.h"
 
 namespace tarnbeck::platform {
 
@@ -131,18 +131,6 @@ std::string LinkTarget(const std::string& path) {
   std::string target = resolved;
   free(resolved);
   return target;
-}
-
-// Six letters and digits for a temporary name; another process or thread taking the same name is
-// caught by O_EXCL and the caller tries again.
-std::string RandomSuffix() {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string suffix(6, ' ');
-  for (char& c : suffix) c = kAlphabet[pick(generator)];
-  return suffix;
 }
 
 // `path` without separators at its end; "" for the root itself.

@@ -72,7 +72,7 @@ TEST_F(CopyTest, ContinuesADestinationThatHoldsAPrefix) {
 // trusted: its own bytes are kept and the source's later bytes appended.
 TEST_F(CopyTest, ExistingDestinationsAreContinuedOnlyWhenTheyMayBeAPrefix) {
   const std::string source_bytes = RandomBytes(200'000, 7);
-  const std::string source = source_folder + "/a.bin";
+  const std::string source = SourcePath("a.bin");
   WriteFile(source, source_bytes);
   auto flipped = [](std::string bytes, std::size_t at) {
     bytes[at] = static_cast<char>(bytes[at] ^ 1);
@@ -150,7 +150,7 @@ TEST_F(CopyTest, SixtyFourBitSizesAndOffsets) {
   constexpr std::int64_t kSize = (std::int64_t{4} << 30) + (2 << 20);
   constexpr std::int64_t kPresent = kSize - (1 << 20);
   const std::string tail = RandomBytes(2 << 20, 3);
-  const std::string source = source_folder + "/big.bin";
+  const std::string source = SourcePath("big.bin");
   const std::string dest = DestPath("big.bin");
   WriteFile(source, "");
   std::filesystem::resize_file(source, kSize - (2 << 20));
@@ -180,7 +180,7 @@ TEST_F(CopyTest, SixtyFourBitSizesAndOffsets) {
 // later one complete or not complete.
 TEST_F(CopyTest, AJobOfSeveralFilesGoesThroughEveryItemAndJudgesEachOnItsOwn) {
   const std::string one = MakeSource("one.bin", 70'000, 1);
-  const std::string missing = source_folder + "/missing.bin";
+  const std::string missing = SourcePath("missing.bin");
   const std::string same = MakeSource("same.bin", 5'000, 3);
   WriteFile(DestPath("same.bin"), ReadFile(same));
   const std::string other = MakeSource("other.bin", 5'000, 4);

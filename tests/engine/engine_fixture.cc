@@ -311,6 +311,11 @@ bool JobRecorder::WaitUntil(const std::function<bool(const JobLog&)>& done,
 EngineTest::EngineTest() : source_folder(dir.Path("from")), dest_folder(dir.Path("to")) {
   std::filesystem::create_directory(source_folder);
   std::filesystem::create_directory(dest_folder);
+#ifdef _WIN32
+  // Files on Windows keep no records of their own: the program keeps them in its state folder.
+  record_folder = dir.Path("records");
+  std::filesystem::create_directory(record_folder);
+#endif
 }
 
 EngineTest::~EngineTest() {
@@ -320,12 +325,18 @@ EngineTest::~EngineTest() {
 }
 
 std::string EngineTest::MakeSource(const std::string& name, std::int64_t size, std::uint32_t seed) {
-  const std::string path = source_folder + "/" + name;
+  const std::string path = SourcePath(name);
   WriteRandomFile(path, size, seed);
   return path;
 }
 
-std::string EngineTest::DestPath(const std::string& name) const { return dest_folder + "/" + name; }
+std::string EngineTest::SourcePath(const std::string& name) const {
+  return source_folder + platform::kPathSeparator + name;
+}
+
+std::string EngineTest::DestPath(const std::string& name) const {
+  return dest_folder + platform::kPathSeparator + name;
+}
 
 engine::JobDescription EngineTest::Job(std::vector<std::string> sources, bool verify) const {
   return engine::JobDescription{.sources = std::move(sources),

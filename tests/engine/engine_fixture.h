@@ -175,6 +175,8 @@ class EngineTest : public ::testing::Test {
 
   // A source file of `size` pseudo-random bytes in the source folder; returns its path.
   std::string MakeSource(const std::string& name, std::int64_t size, std::uint32_t seed = 7);
+  // The path of a file of that name in the source folder.
+  std::string SourcePath(const std::string& name) const;
   // The destination of a source file name in the destination folder.
   std::string DestPath(const std::string& name) const;
   // A job of these sources (paths) to the destination folder, with verification; a file whose

@@ -66,7 +66,7 @@ TEST_F(JobControlTest, AMissingDestinationFolderIsCreatedOnlyWhenTheAnswerIsYes)
     }
     if (c.result == StartResult::kStarted) {
       ExpectKeepsTheEventContract(log);
-      EXPECT_TRUE(SameContents(source, c.folder + "/a.bin"));
+      EXPECT_TRUE(SameContents(source, c.folder + platform::kPathSeparator + "a.bin"));
     } else {
       EXPECT_FALSE(engine.Running());
       EXPECT_TRUE(log.sequence.empty()) << "a refused job reported events";
@@ -293,6 +293,35 @@ TEST_F(JobControlTest, DestroyingTheEngineEndsItsJob) {
   const JobLog log = recorder.Log();
   ExpectKeepsTheEventContract(log);
   EXPECT_TRUE(IsPrefixOf(DestPath("a.bin"), source));
+}
+
+// Start, stop and wait, again and again: every job ends, is waited for, and leaves a prefix of its
+// source (stopped) or the whole of it (finished). The threads' start and end, the stop and the
+// wait are what would hang on a system whose thread primitives do not hold.
+TEST_F(JobControlTest, StartStopAndWaitHoldEveryTime) {
+  const std::string source = MakeSource("a.bin", 2 * kTransferBytes + 100);
+  const std::string destination = DestPath("a.bin");
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    recorder.Clear();
+    if (std::filesystem::exists(destination)) {
+      ASSERT_TRUE(fs.RemoveFile(destination).ok());
+    }
+    ASSERT_EQ(Start(Job({source})), StartResult::kStarted);
+    const bool stopped = round % 2 == 0;
+    if (stopped) engine.RequestStop();
+    ASSERT_TRUE(WaitForEnd()) << "the job did not end";
+    EXPECT_FALSE(engine.Running());
+    const JobLog log = recorder.Log();
+    ASSERT_EQ(log.jobs_ended.size(), 1u);
+    if (stopped) {  // a stop before the file began leaves none
+      EXPECT_TRUE(!std::filesystem::exists(destination) || IsPrefixOf(destination, source));
+    } else {
+      EXPECT_TRUE(log.jobs_ended.front().finished);
+      EXPECT_TRUE(SameContents(source, destination));
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST_F(JobEventsTest, TheEventsOfAJobComeInOrderAndProgressOnlyWhileAFileIsUnder
   const std::string one = MakeSource("one.bin", 1000, 1);
   const std::string differs = MakeSource("differs.bin", 1000, 2);
   WriteFile(DestPath("differs.bin"), RandomBytes(500, 9));
-  const std::string missing = source_folder + "/missing.bin";
+  const std::string missing = SourcePath("missing.bin");
   const std::string four = MakeSource("four.bin", 3000, 4);
   WriteFile(DestPath("four.bin"), ReadFile(four).substr(0, 1000));
   // The front end takes a while over the beginning of the first file; a statistics pass made

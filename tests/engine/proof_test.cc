@@ -351,6 +351,10 @@ TEST_F(ProofTest, ACopyContinuedUncheckedIsComparedWholeLater) {
 // transfer, which extends the file again over a hole of zeros: the copy must notice and never say
 // complete.
 TEST_F(ProofTest, ADestinationShortenedUnderTheCopyIsNeverComplete) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows holds a destination without sharing: no other program can open it, "
+                  "so none can shorten it under the copy (platform_win32_file_test)";
+#endif
   const std::int64_t size = 24 * kMiB;
   const std::string source = MakeSource("a.bin", size, 6);
   for (const std::int64_t present : {std::int64_t{0}, 5 * kMiB}) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
+
 namespace tarnbeck::engine {
 namespace {
 
@@ -85,7 +87,8 @@ TEST(SourceListTest, DestinationPaths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " in " + c.folder);
-    EXPECT_EQ(MakeDestinationPath(c.source, c.folder), c.dest);
+    EXPECT_EQ(MakeDestinationPath(testing::NativePath(c.source), testing::NativePath(c.folder)),
+              testing::NativePath(c.dest));
   }
 }
 

@@ -239,7 +239,8 @@ TEST_F(StatisticsThreadTest, FiguresRefreshOnceASecondFromTheFileOrTheJob) {
     ASSERT_TRUE(WaitForEnd());
     testing::ExpectKeepsTheEventContract(recorder.Log());
     for (const std::string& source : sources) {
-      EXPECT_TRUE(testing::SameContents(source, DestPath(source.substr(source.rfind('/') + 1))));
+      EXPECT_TRUE(testing::SameContents(
+          source, DestPath(source.substr(source.rfind(platform::kPathSeparator) + 1))));
     }
   }
 }

@@ -33,8 +33,9 @@ class LanguagesTest : public ::testing::Test {
   }
   // The program's language file `name` in `folder`; returns its path.
   std::string InstallProgramFile(const std::string& name) {
-    const std::string path = folder + "/" + name;
-    std::filesystem::copy_file(std::string(TARNBECK_LANG_DIR) + "/" + name, path);
+    const std::string path = folder + NativePath("/") + name;
+    std::filesystem::copy_file(FsPath(std::string(TARNBECK_LANG_DIR) + NativePath("/") + name),
+                               FsPath(path));
     return path;
   }
   // The values of the file at `path` for section `name`, which must be readable.
@@ -53,9 +54,10 @@ class LanguagesTest : public ::testing::Test {
 TEST_F(LanguagesTest, AFileIsFoundWithoutRegardToLetterCase) {
   const std::string english = InstallProgramFile("English.lng");
   const std::string russian = InstallProgramFile("Русский.lng");
-  const std::string other = second_folder + "/deutsch.LNG";
+  const std::string other = second_folder + NativePath("/deutsch.LNG");
   WriteFile(other, "[Deutsch]\n");
-  std::filesystem::create_directory(folder + "/Folder.lng");  // a folder is no language file
+  std::filesystem::create_directory(folder +
+                                    NativePath("/Folder.lng"));  // a folder is no language file
   struct Case {
     std::string name;
     std::string path;
@@ -75,10 +77,10 @@ TEST_F(LanguagesTest, AFileIsFoundWithoutRegardToLetterCase) {
 
 TEST_F(LanguagesTest, TheFirstFolderWithAFileWins) {
   const std::string first = InstallProgramFile("English.lng");
-  WriteFile(second_folder + "/English.lng", "[English]\nBtExit=Quit\n");
+  WriteFile(second_folder + NativePath("/English.lng"), "[English]\nBtExit=Quit\n");
   EXPECT_EQ(FindLanguageFile(fs, {folder, second_folder}, "English"), first);
   EXPECT_EQ(FindLanguageFile(fs, {second_folder, folder}, "English"),
-            second_folder + "/English.lng");
+            second_folder + NativePath("/English.lng"));
   EXPECT_EQ(FindLanguageFile(fs, {}, "English"), "");
 }
 
@@ -121,7 +123,7 @@ TEST_F(LanguagesTest, ASectionIsMatchedWithoutRegardToLetterCase) {
 }
 
 TEST_F(LanguagesTest, OnlyTheKeysOfItsOwnSectionThatTheFileHoldsAreGiven) {
-  const std::string path = folder + "/Deutsch.lng";
+  const std::string path = folder + NativePath("/Deutsch.lng");
   WriteFile(path,
             "[Deutsch]\nBtExit=Ende\nF_Source=Von:\nUnknown=x\nBtStrt_Start=Los\n"
             "[English]\nF_Destination=To:\n");
@@ -134,7 +136,7 @@ TEST_F(LanguagesTest, OnlyTheKeysOfItsOwnSectionThatTheFileHoldsAreGiven) {
 // (quotes keep blanks); unknown keys and a missing section give nothing, and the program's English
 // file names only the texts it says in plainer English.
 TEST_F(LanguagesTest, TheMessageSectionGivesTheMessagesItNames) {
-  const std::string path = folder + "/Deutsch.lng";
+  const std::string path = folder + NativePath("/Deutsch.lng");
   WriteFile(path,
             "[Deutsch]\nBtExit=Ende\n[messages]\nMsg_Files=\"Dateien \"\nMsg_Nothing=x\n"
             "Msg_NoSpace=Kein Platz\n");
@@ -143,7 +145,7 @@ TEST_F(LanguagesTest, TheMessageSectionGivesTheMessagesItNames) {
                                         {settings::Message::Msg_NoSpace, "Kein Platz"}}));
   WriteFile(path, "[Deutsch]\nBtExit=Ende\n");
   EXPECT_TRUE(settings::ReadLanguageMessages(fs, path).empty());
-  EXPECT_TRUE(settings::ReadLanguageMessages(fs, folder + "/Missing.lng").empty());
+  EXPECT_TRUE(settings::ReadLanguageMessages(fs, folder + NativePath("/Missing.lng")).empty());
 
   const settings::MessageOverrides english =
       settings::ReadLanguageMessages(fs, InstallProgramFile("English.lng"));
@@ -159,7 +161,7 @@ TEST_F(LanguagesTest, TheMessageSectionGivesTheMessagesItNames) {
 }
 
 TEST_F(LanguagesTest, AValueIsCutAfter2047Characters) {
-  const std::string path = folder + "/Long.lng";
+  const std::string path = folder + NativePath("/Long.lng");
   const std::string cyrillic_2047 = [] {
     std::string text;
     for (int i = 0; i < 2047; ++i) text += "ж";
@@ -174,13 +176,13 @@ TEST_F(LanguagesTest, AValueIsCutAfter2047Characters) {
 
 TEST_F(LanguagesTest, AWindows1251FileIsRead) {
   // "[Русский]\r\nF_Source=Откуда?\r\n" in Windows-1251.
-  const std::string path = folder + "/Русский.lng";
+  const std::string path = folder + NativePath("/Русский.lng");
   WriteFile(path, "[\xD0\xF3\xF1\xF1\xEA\xE8\xE9]\r\nF_Source=\xCE\xF2\xEA\xF3\xE4\xE0?\r\n");
   EXPECT_EQ(Read(path, "Русский"), (Values{{"F_Source", "Откуда?"}}));
 }
 
 TEST_F(LanguagesTest, AFileThatCannotBeReadGivesNothing) {
-  EXPECT_FALSE(ReadLanguageFile(fs, folder + "/Missing.lng", "Missing").has_value());
+  EXPECT_FALSE(ReadLanguageFile(fs, folder + NativePath("/Missing.lng"), "Missing").has_value());
   EXPECT_FALSE(ReadLanguageFile(fs, folder, "lang").has_value()) << "a folder";
 }
 
@@ -189,7 +191,7 @@ TEST(LanguageFoldersTest, TheProgramsFolderThenTheInstalledLanguageFolder) {
   const std::string folder = platform::FolderOf(fs.ExecutablePath());
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(settings::LanguageFolders(fs),
-            (std::vector<std::string>{folder, folder + "/../share/tarnbeck/lang"}));
+            (std::vector<std::string>{folder, folder + NativePath("/../share/tarnbeck/lang")}));
 }
 
 TEST(LanguageTextOfKeyTest, OnlyTheFourLanguageTextsAreNoControls) {

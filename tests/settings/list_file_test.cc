@@ -26,8 +26,8 @@ class RelativeTo : public platform::FileSystemWrapper {
       : FileSystemWrapper(platform::SystemFileSystem()), folder_(std::move(folder)) {}
 
   bool FileExists(const std::string& path) const override {
-    if (path.empty() || path.front() == '/') return target().FileExists(path);
-    return target().FileExists(folder_ + '/' + path);
+    if (path.empty() || testing::FsPath(path).is_absolute()) return target().FileExists(path);
+    return target().FileExists(folder_ + platform::kPathSeparator + path);
   }
 
  private:
@@ -95,8 +95,9 @@ TEST(ListFileTest, SourceListsFromListsOfRealFiles) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ListFileSourceList list = SourceListFromListFile(Expand(c.list_file, dir.path()), fs);
-    EXPECT_EQ(list.text, Expand(c.text, dir.path()));
+    const ListFileSourceList list =
+        SourceListFromListFile(Expand(testing::NativePath(c.list_file), dir.path()), fs);
+    EXPECT_EQ(list.text, Expand(testing::NativePath(c.text), dir.path()));
     EXPECT_EQ(list.count, c.count);
   }
 }
@@ -129,7 +130,8 @@ TEST(ListFileTest, TempListFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " in " + c.temp_folder);
-    EXPECT_EQ(IsTempListFile(c.path, c.temp_folder), c.list);
+    EXPECT_EQ(IsTempListFile(testing::NativePath(c.path), testing::NativePath(c.temp_folder)),
+              c.list);
   }
 }
 

@@ -14,7 +14,9 @@
 
 #include "engine/source_list.h"
 #include "platform/file_system.h"
+#ifndef _WIN32
 #include "tests/platform/tmpfs_mount.h"
+#endif
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -44,10 +46,12 @@ SettingsValues OtherValues() {
                         .WaitForDeviceMs = 90'000};
 }
 
+#ifndef _WIN32
 // Makes the tmpfs mounted on `folder` read-only; false when it cannot be done here.
 bool RemountReadOnly(const std::string& folder) {
   return std::system(("mount -o remount,ro '" + folder + "' 2>&1").c_str()) == 0;
 }
+#endif
 
 // A file whose reading fails, as a file without read permission does for a user (the tests run
 // as root, which reads every file).
@@ -360,20 +364,24 @@ TEST_F(SettingsFileTest, ValuesThatAloneExceedTheLimitAreNotWritten) {
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenKeepsWhatItHeld) {
+#ifdef _WIN32
+  GTEST_SKIP() << "makes a tmpfs read-only: a mount of Linux";
+#else
   // A read-only file system: the tests run as root, where permission bits would not stop it.
   const std::string folder = dir.Path("ro");
   std::filesystem::create_directory(folder);
   const TmpfsMount mount(folder, 1 << 20);
   if (!mount.mounted()) GTEST_SKIP() << mount.failure();
-  const std::string ro_path = folder + "/tarnbeck.ini";
+  const std::string ro_path = folder + NativePath("/tarnbeck.ini");
   WriteFile(ro_path, "[Options]\nVerify=0\n");
   ASSERT_TRUE(RemountReadOnly(folder));
   EXPECT_FALSE(WriteSettings(fs, ro_path, SettingsValues{}).ok());
   EXPECT_EQ(ReadFile(ro_path), "[Options]\nVerify=0\n");
+#endif
 }
 
 TEST_F(SettingsFileTest, AMissingFolderIsCreated) {
-  const std::string nested = dir.Path("config/tarnbeck/tarnbeck.ini");
+  const std::string nested = dir.Path(NativePath("config/tarnbeck/tarnbeck.ini"));
   SettingsValues written;
   written.Source = "/a.bin";
   written.Destination = "/dest";
@@ -416,33 +424,38 @@ TEST_F(SettingsFileTest, TheFileLiesBesideAProgramInAWritableFolder) {
   const std::string bin = dir.Path("bin");
   std::filesystem::create_directory(bin);
   const std::string config = dir.Path("config");
-  const std::string in_config = config + "/tarnbeck/tarnbeck.ini";
+  const std::string in_config = config + NativePath("/tarnbeck/tarnbeck.ini");
   ExpectSettingsPaths({
-      {bin + "/tarnbeck", config, bin + "/tarnbeck.ini"},
-      {bin + "/tarnbeck.bin", config, bin + "/tarnbeck.ini"},
-      {bin + "/my.copier.exe", config, bin + "/my.copier.ini"},
-      {bin + "/.tarnbeck", config, bin + "/.tarnbeck.ini"},  // a leading dot starts no extension
+      {bin + NativePath("/tarnbeck"), config, bin + NativePath("/tarnbeck.ini")},
+      {bin + NativePath("/tarnbeck.bin"), config, bin + NativePath("/tarnbeck.ini")},
+      {bin + NativePath("/my.copier.exe"), config, bin + NativePath("/my.copier.ini")},
+      {bin + NativePath("/.tarnbeck"), config,
+       bin + NativePath("/.tarnbeck.ini")},  // a leading dot starts no extension
       // A program that cannot be named: the configuration folder.
       {"", config, in_config},
       {"tarnbeck", config, in_config},
-      {"/tarnbeck", config, in_config},
+      {NativePath("/tarnbeck"), config, in_config},
   });
 }
 
 TEST_F(SettingsFileTest, BesideAProgramInAReadOnlyFolderOnlyAnExistingFileIsUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "makes a tmpfs read-only: a mount of Linux";
+#else
   const std::string bin = dir.Path("bin");
   std::filesystem::create_directory(bin);
   const TmpfsMount mount(bin, 1 << 20);
   if (!mount.mounted()) GTEST_SKIP() << mount.failure();
-  WriteFile(bin + "/old.ini", "");
+  WriteFile(bin + NativePath("/old.ini"), "");
   ASSERT_TRUE(RemountReadOnly(bin));
   const std::string config = dir.Path("config");
   ExpectSettingsPaths({
-      {bin + "/old", config, bin + "/old.ini"},
-      {bin + "/tarnbeck", config, config + "/tarnbeck/tarnbeck.ini"},
+      {bin + NativePath("/old"), config, bin + NativePath("/old.ini")},
+      {bin + NativePath("/tarnbeck"), config, config + NativePath("/tarnbeck/tarnbeck.ini")},
       // No configuration folder either: beside the program all the same.
-      {bin + "/tarnbeck", "", bin + "/tarnbeck.ini"},
+      {bin + NativePath("/tarnbeck"), "", bin + NativePath("/tarnbeck.ini")},
   });
+#endif
 }
 
 // An installed program (<prefix>/bin beside <prefix>/share/tarnbeck/lang) keeps its file in the
@@ -450,21 +463,22 @@ TEST_F(SettingsFileTest, BesideAProgramInAReadOnlyFolderOnlyAnExistingFileIsUsed
 // even when a file lies there already; a copy in a folder of its own keeps it beside itself.
 TEST_F(SettingsFileTest, AnInstalledProgramKeepsItsFileInTheConfigurationFolder) {
   const std::string usr = dir.Path("usr");
-  std::filesystem::create_directories(usr + "/bin");
-  std::filesystem::create_directories(usr + "/share/tarnbeck/lang");
-  WriteFile(usr + "/bin/tarnbeck.ini", "");
+  std::filesystem::create_directories(usr + NativePath("/bin"));
+  std::filesystem::create_directories(usr + NativePath("/share/tarnbeck/lang"));
+  WriteFile(usr + NativePath("/bin/tarnbeck.ini"), "");
   const std::string opt = dir.Path("opt");  // a prefix without language files: not an install
-  std::filesystem::create_directories(opt + "/bin");
+  std::filesystem::create_directories(opt + NativePath("/bin"));
   const std::string portable = dir.Path("Tarnbeck");
-  std::filesystem::create_directories(portable + "/share/tarnbeck/lang");
+  std::filesystem::create_directories(portable + NativePath("/share/tarnbeck/lang"));
   const std::string config = dir.Path("config");
-  const std::string in_config = config + "/tarnbeck/tarnbeck.ini";
+  const std::string in_config = config + NativePath("/tarnbeck/tarnbeck.ini");
   ExpectSettingsPaths({
-      {usr + "/bin/tarnbeck", config, in_config},
-      {usr + "/bin/tarnbeck-cli", config, in_config},
-      {usr + "/bin/tarnbeck", "", ""},  // no configuration folder: no settings file at all
-      {opt + "/bin/tarnbeck", config, opt + "/bin/tarnbeck.ini"},
-      {portable + "/tarnbeck", config, portable + "/tarnbeck.ini"},
+      {usr + NativePath("/bin/tarnbeck"), config, in_config},
+      {usr + NativePath("/bin/tarnbeck-cli"), config, in_config},
+      {usr + NativePath("/bin/tarnbeck"), "",
+       ""},  // no configuration folder: no settings file at all
+      {opt + NativePath("/bin/tarnbeck"), config, opt + NativePath("/bin/tarnbeck.ini")},
+      {portable + NativePath("/tarnbeck"), config, portable + NativePath("/tarnbeck.ini")},
   });
 }
 

@@ -7,7 +7,7 @@ namespace tarnbeck::testing {
 
 class TempDir {
  public:
-  // Creates a new folder under $TMPDIR (or /tmp).
+  // Creates a new folder under $TMPDIR (or /tmp; %TMP% on Windows).
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -15,7 +15,7 @@ class TempDir {
 
   // The folder's path, without a trailing separator.
   const std::string& path() const { return path_; }
-  // path() + "/" + name.
+  // path() + the system's separator + name.
   std::string Path(const std::string& name) const;
 
  private:

@@ -38,6 +38,17 @@ constexpr std::size_t kChunk = 1 << 20;
 
 }  // namespace
 
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string NativePath(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
 std::string RandomBytes(std::int64_t size, std::uint32_t seed) {
   std::string bytes(static_cast<std::size_t>(size), '\0');
   ByteStream(seed).Fill(bytes.data(), bytes.size());
@@ -45,19 +56,19 @@ std::string RandomBytes(std::int64_t size, std::uint32_t seed) {
 }
 
 void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 void AppendFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::app);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (!out) throw std::runtime_error("cannot append to " + path);
 }
 
 std::string ReadTail(const std::string& path, std::int64_t length) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   in.seekg(-length, std::ios::end);
   std::string tail(static_cast<std::size_t>(length), '\0');
   in.read(tail.data(), static_cast<std::streamsize>(length));
@@ -66,7 +77,7 @@ std::string ReadTail(const std::string& path, std::int64_t length) {
 }
 
 void WriteRandomFile(const std::string& path, std::int64_t size, std::uint32_t seed) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   ByteStream stream(seed);
   std::vector<char> chunk(kChunk);
   for (std::int64_t left = size; left > 0;) {
@@ -79,14 +90,14 @@ void WriteRandomFile(const std::string& path, std::int64_t size, std::uint32_t s
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::int64_t FileSize(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(FsPath(path), error);
   return error ? -1 : static_cast<std::int64_t>(size);
 }
 
@@ -94,8 +105,8 @@ namespace {
 
 // Compares the first `length` bytes of both files chunk by chunk.
 bool SameHead(const std::string& a, const std::string& b, std::int64_t length) {
-  std::ifstream in_a(a, std::ios::binary);
-  std::ifstream in_b(b, std::ios::binary);
+  std::ifstream in_a(FsPath(a), std::ios::binary);
+  std::ifstream in_b(FsPath(b), std::ios::binary);
   if (!in_a || !in_b) return false;
   std::vector<char> buf_a(kChunk);
   std::vector<char> buf_b(kChunk);
@@ -126,8 +137,8 @@ bool IsPrefixOf(const std::string& prefix, const std::string& whole) {
 
 std::string DescribeDifference(const std::string& a, const std::string& b) {
   std::string text = "sizes " + std::to_string(FileSize(a)) + " and " + std::to_string(FileSize(b));
-  std::ifstream in_a(a, std::ios::binary);
-  std::ifstream in_b(b, std::ios::binary);
+  std::ifstream in_a(FsPath(a), std::ios::binary);
+  std::ifstream in_b(FsPath(b), std::ios::binary);
   if (!in_a || !in_b) return text;
   std::vector<char> buf_a(kChunk);
   std::vector<char> buf_b(kChunk);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace tarnbeck::testing {
@@ -9,6 +10,13 @@ namespace tarnbeck::testing {
 // The bytes of a pseudo-random file of `size` bytes for `seed`: the same seed gives the same
 // bytes, and any prefix of a larger file equals the smaller one.
 std::string RandomBytes(std::int64_t size, std::uint32_t seed = 1);
+
+// `path`, written with '/' as the tests write their paths and tables, with the system's separator
+// instead (a backslash on Windows).
+std::string NativePath(std::string path);
+// A UTF-8 path as the standard library's path (on Windows a narrow text would be taken in the ANSI
+// code page).
+std::filesystem::path FsPath(const std::string& utf8);
 
 // Writes `contents` to `path`, replacing the file.
 void WriteFile(const std::string& path, const std::string& contents);
