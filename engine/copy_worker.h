@@ -145,6 +145,8 @@ class CopyWorker {
   void RemoveRecord(Item& item);
   std::string RecordPath(const Item& item) const;
   void SyncGroup();
+  // Opens each of the group's destinations again and syncs it, then the folders it created.
+  platform::Status SyncGroupFileByFile();
   bool FreeSpaceAllows(const std::string& folder, std::int64_t bytes);
   void RemoveEmptyCreatedDestination(Item& item);
   bool ClaimDestination(Item& item);
@@ -170,6 +172,11 @@ class CopyWorker {
   // Small files whose copies are whole and wait to be made durable together: their items, their
   // bytes, and one of their destinations kept open to name the file system.
   std::vector<int> group_items_;
+  std::vector<std::string> group_paths_;  // their destinations, and the folders of those created
+  std::set<std::string> group_new_folders_;
+  // The destination's file system cannot be synced whole (Windows without an administrator's
+  // rights): the files of the group are synced one by one, and later small files by themselves.
+  bool whole_sync_unsupported_ = false;
   std::int64_t group_bytes_ = 0;
   std::int64_t group_started_ms_ = 0;
   std::unique_ptr<platform::File> group_anchor_;

@@ -96,11 +96,13 @@ void CopyWorker::Complete(Item& item) {
     r.error = ErrorOf(Side::kDestination, timed);
     return;
   }
-  if (r.FileTotalBytes <= kSmallFileBytes && !item.record) {
+  if (r.FileTotalBytes <= kSmallFileBytes && !item.record && !whole_sync_unsupported_) {
     // With the small files after it: one sync of the file system for the group.
     r.awaiting_group_sync = true;
     if (group_items_.empty()) group_started_ms_ = services_.clock.NowMs();
     group_items_.push_back(r.item);
+    group_paths_.push_back(r.destination);
+    if (item.created) group_new_folders_.insert(item.folder);
     group_bytes_ += r.FileTotalBytes;
     if (!group_anchor_) group_anchor_ = std::move(item.destination);
     return;
@@ -168,10 +170,16 @@ void CopyWorker::RemoveRecord(Item& item) {
 
 void CopyWorker::SyncGroup() {
   if (group_items_.empty()) return;
-  const platform::Status synced = services_.fs.SyncFileSystemOf(*group_anchor_);
+  platform::Status synced = services_.fs.SyncFileSystemOf(*group_anchor_);
   group_anchor_.reset();
+  if (!synced.ok() && synced.kind() == ErrorKind::kUnsupported) {
+    whole_sync_unsupported_ = true;
+    synced = SyncGroupFileByFile();
+  }
   std::vector<int> items = std::move(group_items_);
   group_items_.clear();
+  group_paths_.clear();
+  group_new_folders_.clear();
   group_bytes_ = 0;
   if (synced.ok()) {
     end_.items_complete += static_cast<int>(items.size());
@@ -185,6 +193,19 @@ void CopyWorker::SyncGroup() {
     end_.last_file->error = ErrorOf(Side::kDestination, synced);
   }
   services_.observer.FilesDurable(items, synced.ok());
+}
+
+platform::Status CopyWorker::SyncGroupFileByFile() {
+  const platform::FileSystem& fs = services_.fs;
+  for (const std::string& path : group_paths_) {
+    auto file = fs.OpenDestination(path);
+    if (!file.ok()) return file.status();
+    if (platform::Status synced = file.value()->Sync(); !synced.ok()) return synced;
+  }
+  for (const std::string& folder : group_new_folders_) {
+    if (platform::Status synced = fs.SyncFolder(folder); !synced.ok()) return synced;
+  }
+  return platform::Status::Ok();
 }
 
 }  // namespace tarnbeck::engine

@@ -86,7 +86,8 @@ class FileSystem {
   // Makes the folder's entries durable (a file created in it survives a crash under its name).
   virtual Status SyncFolder(const std::string& folder) const = 0;
   // Makes everything written to the file system that holds `file` durable, at once: for many
-  // small files, one call instead of one per file.
+  // small files, one call instead of one per file. kUnsupported where the system cannot (Windows
+  // flushes a whole volume only for an administrator): nothing was made durable then.
   virtual Status SyncFileSystemOf(File& file) const = 0;
   // Removes a file (never a folder).
   virtual Status RemoveFile(const std::string& path) const = 0;

@@ -182,7 +182,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
   Status SyncFileSystemOf(File& file) const override {
-    // Flushing a whole volume needs an administrator's rights; without them, the file itself.
+    // Flushing a whole volume needs an administrator's rights; without them nothing is flushed,
+    // and the caller syncs its files one by one.
     auto* win32 = dynamic_cast<Win32File*>(&file);
     if (win32 != nullptr) {
       std::vector<wchar_t> root(MAX_PATH);
@@ -197,7 +198,7 @@ class Win32FileSystem final : public FileSystem {
         }
       }
     }
-    return file.Sync();
+    return Status::Error(ErrorKind::kUnsupported, "flush the whole volume of a file");
   }
 
   Status RemoveFile(const std::string& path) const override {

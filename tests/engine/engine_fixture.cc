@@ -51,11 +51,16 @@ platform::Status Gone() {
   return platform::Status::Error(platform::ErrorKind::kDeviceGone, "the device is gone");
 }
 
-// A file whose looks fail while its file system is gone.
+// A file whose looks fail while its file system is gone, and whose syncs are counted.
 class FileOfLostDevice final : public platform::FileWrapper {
  public:
-  FileOfLostDevice(std::unique_ptr<platform::File> target, const std::atomic<bool>& gone)
-      : FileWrapper(std::move(target)), gone_(gone) {}
+  FileOfLostDevice(std::unique_ptr<platform::File> target, const std::atomic<bool>& gone,
+                   std::atomic<int>& syncs)
+      : FileWrapper(std::move(target)), gone_(gone), syncs_(syncs) {}
+  platform::Status Sync() override {
+    ++syncs_;
+    return FileWrapper::Sync();
+  }
   platform::Result<platform::FileInfo> Info() override {
     if (gone_) return Gone();
     return FileWrapper::Info();
@@ -71,6 +76,7 @@ class FileOfLostDevice final : public platform::FileWrapper {
 
  private:
   const std::atomic<bool>& gone_;
+  std::atomic<int>& syncs_;
 };
 
 }  // namespace
@@ -82,7 +88,14 @@ platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::CreateDestin
   std::unique_ptr<platform::File> opened = std::move(file).value();
   if (no_file_records) opened = std::make_unique<FileWithoutRecords>(std::move(opened));
   return std::unique_ptr<platform::File>(
-      std::make_unique<FileOfLostDevice>(std::move(opened), device_gone));
+      std::make_unique<FileOfLostDevice>(std::move(opened), device_gone, file_syncs));
+}
+
+platform::Status FaultyFileSystem::SyncFileSystemOf(platform::File& file) const {
+  if (no_whole_sync) {
+    return platform::Status::Error(platform::ErrorKind::kUnsupported, "no sync of it all here");
+  }
+  return target().SyncFileSystemOf(file);
 }
 
 platform::Result<platform::VolumeIdentity> FaultyFileSystem::VolumeOf(
@@ -112,7 +125,7 @@ platform::Result<std::unique_ptr<platform::File>> FaultyFileSystem::OpenDestinat
   if (no_file_records) opened = std::make_unique<FileWithoutRecords>(std::move(opened));
   if (count_reads) opened = std::make_unique<CountingFile>(std::move(opened), *this);
   return std::unique_ptr<platform::File>(
-      std::make_unique<FileOfLostDevice>(std::move(opened), device_gone));
+      std::make_unique<FileOfLostDevice>(std::move(opened), device_gone, file_syncs));
 }
 
 platform::BlockCounts FaultyFileSystem::CopyBlock(platform::File& source,

@@ -47,6 +47,7 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
                                   std::span<std::byte> buffer) const override;
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
   platform::Result<platform::VolumeIdentity> VolumeOf(const std::string& path) const override;
+  platform::Status SyncFileSystemOf(platform::File& file) const override;
 
   // The destinations of a job take no more than this many bytes in all; the block that reaches
   // the limit falls short (disk full).
@@ -72,6 +73,10 @@ class FaultyFileSystem final : public platform::FileSystemWrapper {
   // system than before: the empty mount point of a pulled stick.
   std::atomic<bool> other_volume{false};
   std::string other_volume_folder;
+  // The file systems cannot be synced whole (as on Windows without an administrator's rights).
+  std::atomic<bool> no_whole_sync{false};
+  // Syncs of destinations, file by file, since the test last set it to 0.
+  mutable std::atomic<int> file_syncs{0};
   // Free space that cannot be determined.
   std::atomic<bool> free_space_unknown{false};
   // Free space as reported, instead of the real one.

@@ -315,6 +315,14 @@ TEST_F(ProofTest, AStoppedCopyThatAnotherProgramWroteIsComparedWhole) {
   EXPECT_EQ(ReadFile(DestPath("a.bin")), written) << "the destination was touched";
 }
 
+// Whether this system syncs a whole file system for the test's folder (Windows does it only for
+// an administrator).
+bool WholeSyncWorksHere(const platform::FileSystem& fs, const std::string& path) {
+  WriteFile(path, "probe");
+  auto file = fs.OpenDestination(path);
+  return file.ok() && fs.SyncFileSystemOf(*file.value()).ok();
+}
+
 // Groups of small files become durable while the job goes on, each after its files' ends.
 TEST_F(ProofTest, AGroupIsMadeDurableOnlyAfterItsFilesEnded) {
   std::vector<std::string> sources;
@@ -322,10 +330,32 @@ TEST_F(ProofTest, AGroupIsMadeDurableOnlyAfterItsFilesEnded) {
     sources.push_back(MakeSource("f" + std::to_string(i), kMiB, static_cast<std::uint32_t>(i)));
   }
   const JobLog log = Run(Job(sources));
-  EXPECT_GE(log.durable_groups.size(), 2u) << "64 MiB of small files make a group of their own";
+  if (WholeSyncWorksHere(platform::SystemFileSystem(), DestPath("probe"))) {
+    EXPECT_GE(log.durable_groups.size(), 2u) << "64 MiB of small files make a group of their own";
+  } else {
+    EXPECT_EQ(log.durable_groups.size(), 1u) << "later small files are synced by themselves";
+  }
   ASSERT_EQ(log.files.size(), 70u);
   for (const engine::FileResult& file : log.files) EXPECT_TRUE(file.complete) << file.item;
   EXPECT_EQ(log.jobs_ended.front().items_complete, 70);
+}
+
+// Where the file system cannot be synced whole (Windows without an administrator's rights), the
+// first group's files are synced one by one and every later small file by itself: all of them
+// are on the device before they are called complete.
+TEST_F(ProofTest, SmallFilesAreSyncedOneByOneWhereTheFileSystemCannotBeSyncedWhole) {
+  std::vector<std::string> sources;
+  for (int i = 0; i < 70; ++i) {
+    sources.push_back(MakeSource("f" + std::to_string(i), kMiB, static_cast<std::uint32_t>(i)));
+  }
+  fs.no_whole_sync = true;
+  fs.file_syncs = 0;
+  const JobLog log = Run(Job(sources));
+  ASSERT_EQ(log.files.size(), 70u);
+  for (const engine::FileResult& file : log.files) EXPECT_TRUE(file.complete) << file.item;
+  EXPECT_EQ(log.jobs_ended.front().items_complete, 70);
+  EXPECT_EQ(log.durable_groups.size(), 1u) << "the files after the first group are not grouped";
+  EXPECT_EQ(fs.file_syncs, 70);
 }
 
 // A copy continued without a check keeps no record, so no later job takes it for proven.

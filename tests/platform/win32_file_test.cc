@@ -165,7 +165,10 @@ TEST_F(Win32FileTest, IdentityTimesAndDurability) {
   EXPECT_EQ(a.value()->WaitWriteBack(0, 3).kind(), ErrorKind::kUnsupported);
   EXPECT_EQ(a.value()->StartWriteBack(0, 3).kind(), ErrorKind::kUnsupported);
   EXPECT_EQ(a.value()->ReadRecord().status().kind(), ErrorKind::kUnsupported);
-  EXPECT_TRUE(fs.SyncFileSystemOf(*a.value()).ok());
+  // A whole volume is flushed only for an administrator; for anyone else the call says it cannot,
+  // never that it did.
+  const Status whole = fs.SyncFileSystemOf(*a.value());
+  EXPECT_TRUE(whole.ok() || whole.kind() == ErrorKind::kUnsupported) << whole.detail();
   a = Status::Error(ErrorKind::kIoError, "closed");
 
   // The same file by another name's letter case is the same file; another file is another.
