@@ -452,11 +452,13 @@ class WindowTest : public QObject {
     QCOMPARE(QString::fromStdString(p.dialogs.Messages().back().text),
              QString::fromStdString("Файлы " + source + "\rи " + folder + "/a.bin" +
                                     "\rполностью совпадают"));
+    // The strip was green after the first copy already: the labels are waited for on their own
+    // (the model reaches the widgets through a posted refresh).
     QTRY_COMPARE(strip->text(), QStringLiteral("Копирование завершено"));
     QCOMPARE(strip->palette().color(QPalette::Window), QColor(Qt::green));
-    QVERIFY(p.Find<QLabel>("V_El_Time")->text() != QStringLiteral("9:99:99"));
-    QVERIFY(p.Find<QLabel>("V_CurrentSpeed")->text() != QStringLiteral("99 kbps"));
-    QCOMPARE(p.Find<QLabel>("V_TotalSize")->text(), QStringLiteral("195.3 kb"));
+    QTRY_VERIFY(p.Find<QLabel>("V_El_Time")->text() != QStringLiteral("9:99:99"));
+    QTRY_VERIFY(p.Find<QLabel>("V_CurrentSpeed")->text() != QStringLiteral("99 kbps"));
+    QTRY_COMPARE(p.Find<QLabel>("V_TotalSize")->text(), QStringLiteral("195.3 kb"));
   }
 
   // The play button with a sound the player cannot play (here: no sound device) says why.
