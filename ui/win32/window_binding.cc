@@ -99,7 +99,7 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
 
   const qt::WindowLayout layout = qt::LayOutControls();
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   RECT frame{0, 0, layout.client_width, layout.client_height};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   // The handle is stored by WM_NCCREATE; Handle() answers only once window_ is set, so the
