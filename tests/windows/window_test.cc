@@ -43,6 +43,22 @@ struct Program {
 
   HWND Native(const char* name) const { return static_cast<HWND>(window.HandleOf(name)); }
 
+  // Whether the control's text fits in its width, in the font the control draws it in.
+  bool TextFits(const char* name) const {
+    HWND control = Native(name);
+    const std::wstring text = platform::win32::Wide(TextOf(name));
+    HDC context = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(context, old);
+    ReleaseDC(control, context);
+    RECT inside{};
+    GetClientRect(control, &inside);
+    return size.cx > 0 && size.cx <= inside.right - inside.left;
+  }
+
   std::string TextOf(const char* name) const {
     HWND control = Native(name);
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -98,7 +114,8 @@ struct Captions {
   const char* sound;
 };
 
-// The captions of a first start (Russian locale), then those after the user picks English.
+// The captions of a first start (Russian locale), then those after the user picks English; each
+// fits in its control.
 TEST(NativeWindow, ShowsTheCaptionsOfBothLanguages) {
   Program p;
   const Captions cases[] = {
@@ -122,6 +139,11 @@ TEST(NativeWindow, ShowsTheCaptionsOfBothLanguages) {
     EXPECT_EQ(p.TextOf("CB_ExitOnEnd"), c.exit_on_end);
     EXPECT_EQ(p.TextOf("GB_Sound"), c.sound);
     EXPECT_EQ(p.app.CurrentLanguage, c.language);
+    // The captions of the three frames fit whole: the window makes room for them.
+    for (const char* caption : {"F_El_Time", "F_Es_Time", "F_CurrentSpeed", "F_AverSpeed",
+                                "F_IsCopied", "F_TotalSize", "F_Source", "F_Destination"}) {
+      EXPECT_TRUE(p.TextFits(caption)) << caption << ": " << p.TextOf(caption);
+    }
   }
 }
 

@@ -98,9 +98,8 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
 
-  const qt::WindowLayout layout = qt::LayOutControls();
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT frame{0, 0, layout.client_width, layout.client_height};
+  RECT frame{0, 0, qt::kClientWidth, qt::kClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   // The handle is stored by WM_NCCREATE; Handle() answers only once window_ is set, so the
   // messages of the creation itself go to DefWindowProcW.
@@ -110,28 +109,14 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
   window_ = window;
 
   const auto table = model::ControlTable();
-  // Every control is a child of the window itself, at its place in the window's client area: a
-  // container's place plus the control's place within it.
-  std::vector<POINT> origin(table.size());
   controls_.assign(table.size(), nullptr);
   brushes_.assign(table.size(), nullptr);
   for (std::size_t i = 0; i < table.size(); ++i) {
     const model::ControlSpec& spec = table[i];
-    POINT at{layout.places[i].x, layout.places[i].y};
-    for (std::size_t c = 0; c < i; ++c) {
-      if (!spec.container.empty() && table[c].name == spec.container) {
-        at.x += origin[c].x;
-        at.y += origin[c].y;
-      }
-    }
-    origin[i] = at;
     const NativeKind native = NativeKindOf(spec);
     HWND control = CreateWindowExW(
-        native.ex_style, native.window_class, L"", WS_CHILD | WS_CLIPSIBLINGS | native.style, at.x,
-        at.y, layout.places[i].width,
-        spec.kind == model::ControlKind::kDropDownList ? layout.places[i].height + 120
-                                                       : layout.places[i].height,
-        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)), instance,
+        native.ex_style, native.window_class, L"", WS_CHILD | WS_CLIPSIBLINGS | native.style, 0, 0,
+        0, 0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)), instance,
         nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (spec.kind == model::ControlKind::kProgressBar) {
@@ -155,8 +140,52 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
     }
   }
   closes_seen_ = form_.window.CloseRequestCount();
+  ApplyLayout();
   Refresh();
   form_.SetObserver(this);
+}
+
+void MainWindow::ApplyLayout() {
+  const qt::WindowLayout layout = qt::LayOutControls(needed_);
+  HWND window = static_cast<HWND>(window_);
+  RECT frame{0, 0, layout.client_width, layout.client_height};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Every control is a child of the window itself, at its place in the window's client area: a
+  // container's place plus the control's place within it.
+  const auto table = model::ControlTable();
+  std::vector<POINT> origin(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    POINT at{layout.places[i].x, layout.places[i].y};
+    for (std::size_t c = 0; c < i; ++c) {
+      if (!table[i].container.empty() && table[c].name == table[i].container) {
+        at.x += origin[c].x;
+        at.y += origin[c].y;
+      }
+    }
+    origin[i] = at;
+    const int height = table[i].kind == model::ControlKind::kDropDownList
+                           ? layout.places[i].height + 120  // with its list open
+                           : layout.places[i].height;
+    SetWindowPos(static_cast<HWND>(controls_[i]), nullptr, at.x, at.y, layout.places[i].width,
+                 height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+bool MainWindow::MakeRoomFor(std::size_t index, const std::wstring& text) {
+  if (!qt::TextCounts(model::ControlTable()[index].name) || text.empty()) return false;
+  HWND control = static_cast<HWND>(controls_[index]);
+  HDC context = GetDC(control);
+  const HGDIOBJ old = SelectObject(context, static_cast<HFONT>(font_));
+  SIZE size{};
+  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(context, old);
+  ReleaseDC(control, context);
+  if (size.cx <= needed_[index]) return false;
+  needed_[index] = size.cx;
+  return true;
 }
 
 MainWindow::~MainWindow() {
@@ -214,7 +243,12 @@ void MainWindow::PostRefresh() {
 
 void MainWindow::Refresh() {
   refreshing_ = true;
-  for (std::size_t i = 0; i < controls_.size(); ++i) RefreshControl(i);
+  bool wider = false;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    RefreshControl(i);
+    wider = MakeRoomFor(i, platform::win32::Wide(form_.Controls()[i]->Text())) || wider;
+  }
+  if (wider) ApplyLayout();
   HWND window = static_cast<HWND>(window_);
   const std::wstring caption = platform::win32::Wide(form_.window.Caption());
   if (TextOf(window) != caption) SetWindowTextW(window, caption.c_str());

@@ -6,18 +6,21 @@
 // at a time), and the window's thread then reads the whole model; a worker never waits for the
 // window, and the window's thread never waits on a worker.
 //
-// The window has the control table's fixed size and places (laid out as the Qt window is, by
-// qt::LayOutControls, plain arithmetic), the system's dialog font, and the model's colours for the
-// strips and labels. Destroy it only when no other thread changes the form any more.
+// The window has the control table's fixed size and places, widened where the texts it has shown
+// need it (laid out as the Qt window is, by qt::LayOutControls, plain arithmetic), the system's
+// dialog font, and the model's colours for the strips and labels. Destroy it only when no other
+// thread changes the form any more.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/model/main_form.h"
+#include "ui/qt/window_layout.h"
 
 namespace tarnbeck::win32ui {
 
@@ -55,6 +58,11 @@ class MainWindow final : private model::ModelObserver {
   void Refresh();
   void RefreshControl(std::size_t index);
   void Command(std::size_t index, unsigned code);
+  // Places every control for the texts measured so far (qt::LayOutControls).
+  void ApplyLayout();
+  // Measures `text` for row `index` when its text counts for the layout; true when it needs more
+  // room than the row had.
+  bool MakeRoomFor(std::size_t index, const std::wstring& text);
   std::intptr_t Colours(void* dc, void* control_window);
 
   model::MainForm& form_;
@@ -66,6 +74,7 @@ class MainWindow final : private model::ModelObserver {
   std::atomic<bool> refresh_posted_{false};
   bool refreshing_ = false;  // window's thread: the texts set by Refresh are no user's edits
   std::uint64_t closes_seen_ = 0;
+  qt::TextWidths needed_{};  // window's thread: the widest text of each row that counts
 };
 
 }  // namespace tarnbeck::win32ui
