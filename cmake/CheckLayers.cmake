@@ -102,13 +102,13 @@ foreach(folder platform engine settings ui cli)
 endforeach()
 
 # The operating system's own headers of Windows stay in platform/win32/ (and the window's binding
-# for Windows): their macros would rename the program's own functions (CreateDirectory,
+# for Windows, ui/win32/, and its tests, which drive it with messages, tests/windows/): their macros would rename the program's own functions (CreateDirectory,
 # ReplaceFile) wherever they are seen.
 foreach(folder engine settings ui cli fuzz tests)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
        "${SOURCE_DIR}/${folder}/*.cc")
   foreach(file IN LISTS files)
-    if(file MATCHES "^ui/win32/")
+    if(file MATCHES "^(ui/win32|tests/windows)/")
       continue()
     endif()
     file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX

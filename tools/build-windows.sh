@@ -48,6 +48,8 @@ wineserver -k >/dev/null 2>&1 </dev/null || true  # a server of this prefix left
 wineserver -w >/dev/null 2>&1 </dev/null || true
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
+# The window's tests run headless: Wine's null graphics driver, which needs no display.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
 status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
 wineserver -k >/dev/null 2>&1 || true

@@ -62,4 +62,10 @@ struct AppContext {
   SourceList sources{};
 };
 
+// The context of the desktop program on this system: the system's file system and clock, the
+// user's decimal separator and language, and the settings file, language folders and record folder
+// that the settings name for it. `form`, `texts` and `sound` must outlive it.
+AppContext SystemAppContext(model::MainForm& form, settings::Texts& texts,
+                            platform::SoundPlayer& sound);
+
 }  // namespace tarnbeck::ui

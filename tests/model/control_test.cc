@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <latch>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/gate.h"
 #include "ui/model/main_form.h"
 
 namespace tarnbeck::model {
@@ -227,13 +227,16 @@ constexpr int kRounds = 2000;
 // other thread at all and is reported.
 void WriteWhileReading(const std::function<void(int)>& write,
                        const std::function<void(int)>& read) {
-  std::latch start(2);
+  // Both start together: the writer waits at the gate until the reader lets it go. (Not a
+  // std::latch: its waits hang at random under Wine.)
+  testing::Gate start;
   std::jthread writer([&] {
-    start.arrive_and_wait();
+    start.Arrive();
     for (int i = 0; i < kRounds; ++i) write(i);
   });
   std::jthread reader([&] {
-    start.arrive_and_wait();
+    if (!start.WaitForArrival()) ADD_FAILURE() << "the writer never started";
+    start.Release();
     for (int i = 0; i < kRounds; ++i) read(i);
   });
 }

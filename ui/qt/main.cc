@@ -14,13 +14,8 @@
 #include <vector>
 
 #include "platform/alsa_sound_player.h"
-#include "platform/clock.h"
 #include "platform/end_requests.h"
-#include "platform/file_system.h"
-#include "platform/locale.h"
 #include "platform/process_end.h"
-#include "settings/languages.h"
-#include "settings/settings_file.h"
 #include "settings/texts.h"
 #include "ui/app_context.h"
 #include "ui/build.h"
@@ -56,7 +51,6 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(qt::ApplicationIcon());
   // Before any thread: the player sets alsa-lib's process-wide error handler.
   const std::unique_ptr<platform::SoundPlayer> sound = platform::MakeSystemSoundPlayer();
-  const platform::FileSystem& fs = platform::SystemFileSystem();
 
   qt::QtDialogService dialogs;
   model::MainForm form(dialogs);
@@ -64,16 +58,7 @@ int main(int argc, char** argv) {
   qt::MainWindow window(form);
   dialogs.SetOwner(&window);
   window.HoldWhileDialogOpen(dialogs);
-  ui::AppContext app{.form = form,
-                     .texts = texts,
-                     .fs = fs,
-                     .clock = platform::SystemClock(),
-                     .sound = *sound,
-                     .decimal_separator = platform::DecimalSeparator(),
-                     .settings_path = settings::SettingsFilePath(fs),
-                     .language_folders = settings::LanguageFolders(fs),
-                     .record_folder = settings::RecordFolder(fs),
-                     .locale_language = platform::UserLanguageCode()};
+  ui::AppContext app = ui::SystemAppContext(form, texts, *sound);
   // After everything its job uses, so that it is destroyed (the job stopped) first.
   ui::JobPresenter job(app);
   ui::UiContext ui{.app = app,

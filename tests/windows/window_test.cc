@@ -1,0 +1,205 @@
+// The native window under Wine (headless, Wine's null graphics driver), over the real program
+// logic and real files: the window is driven with the messages a user's actions send, and the
+// controls' texts and states are read back from the native controls. Waits are for the window's
+// state, with a deadline, serving the window's messages meanwhile.
+
+#include <windows.h>
+// After windows.h:
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/sound_player.h"
+#include "platform/win32/wide.h"
+#include "settings/texts.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+#include "ui/app_context.h"
+#include "ui/build.h"
+#include "ui/handlers.h"
+#include "ui/job_presenter.h"
+#include "ui/model/main_form.h"
+#include "ui/win32/window_binding.h"
+
+namespace tarnbeck::win32ui {
+namespace {
+
+// The program as main.cc assembles it, with no sound, a settings file in a fresh folder, a
+// Russian locale and the dialogs scripted in advance (an unscripted one is a cancel).
+struct Program {
+  Program() {
+    dialogs.fail_when_unscripted = false;
+    window.SetCloseHandler([this] { return ui::CloseMainWindow(ui); });
+    ui::BuildMainWindow(ui, {});
+    window.Show();
+  }
+
+  HWND Native(const char* name) const { return static_cast<HWND>(window.HandleOf(name)); }
+
+  // Whether the control's text fits in its width, in the font the control draws it in.
+  bool TextFits(const char* name) const {
+    HWND control = Native(name);
+    const std::wstring text = platform::win32::Wide(TextOf(name));
+    HDC context = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(context, old);
+    ReleaseDC(control, context);
+    RECT inside{};
+    GetClientRect(control, &inside);
+    return size.cx > 0 && size.cx <= inside.right - inside.left;
+  }
+
+  std::string TextOf(const char* name) const {
+    HWND control = Native(name);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return platform::win32::Utf8(text);
+  }
+
+  // Serves the window's messages until `done` holds; false when it did not within 60 s.
+  bool ServeUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      MSG message{};
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+    return true;
+  }
+
+  // Sets an edit box's text as a paste does (the box reports the change to the window).
+  void Paste(const char* name, const std::string& text) {
+    SendMessageW(Native(name), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(platform::win32::Wide(text).c_str()));
+  }
+
+  testing::TempDir dir;
+  testing::ScriptedDialogs dialogs;
+  model::MainForm form{dialogs};
+  settings::Texts texts;
+  platform::SilentSoundPlayer sound;
+  MainWindow window{form};
+  ui::AppContext app{.form = form,
+                     .texts = texts,
+                     .fs = platform::SystemFileSystem(),
+                     .clock = platform::SystemClock(),
+                     .sound = sound,
+                     .settings_path = dir.Path("tarnbeck.ini"),
+                     .language_folders = {TARNBECK_LANG_DIR},
+                     .locale_language = "ru"};
+  ui::JobPresenter job{app};
+  ui::UiContext ui{.app = app, .job = job, .fallback_folder = dir.path(), .open_url = {}};
+};
+
+struct Captions {
+  const char* language;
+  const char* start;
+  const char* source;
+  const char* exit_on_end;
+  const char* sound;
+};
+
+// The captions of a first start (Russian locale), then those after the user picks English; each
+// fits in its control.
+TEST(NativeWindow, ShowsTheCaptionsOfBothLanguages) {
+  Program p;
+  const Captions cases[] = {
+      {"Русский", "Пуск", "Откуда:", "Выход по окончанию", " Звуковое оповещение "},
+      {"English", "Start", "From:", "Exit when done", " Notification sound "},
+  };
+  for (const Captions& c : cases) {
+    SCOPED_TRACE(c.language);
+    HWND languages = p.Native("Cmb_Language");
+    const auto index =
+        SendMessageW(languages, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(platform::win32::Wide(c.language).c_str()));
+    ASSERT_NE(index, CB_ERR);
+    // As a user's pick: the list's selection changes and it tells its parent.
+    SendMessageW(languages, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(static_cast<HWND>(p.window.Handle()), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(languages), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(languages));
+    ASSERT_TRUE(p.ServeUntil([&] { return p.TextOf("BtStrt") == c.start; })) << p.TextOf("BtStrt");
+    EXPECT_EQ(p.TextOf("F_Source"), c.source);
+    EXPECT_EQ(p.TextOf("CB_ExitOnEnd"), c.exit_on_end);
+    EXPECT_EQ(p.TextOf("GB_Sound"), c.sound);
+    EXPECT_EQ(p.app.CurrentLanguage, c.language);
+    // The captions of the three frames fit whole: the window makes room for them.
+    for (const char* caption : {"F_El_Time", "F_Es_Time", "F_CurrentSpeed", "F_AverSpeed",
+                                "F_IsCopied", "F_TotalSize", "F_Source", "F_Destination"}) {
+      EXPECT_TRUE(p.TextFits(caption)) << caption << ": " << p.TextOf(caption);
+    }
+  }
+}
+
+// Changes made on another thread reach the native controls through the window's message queue;
+// the changing thread does not wait for the window.
+TEST(NativeWindow, ShowsChangesMadeOnAnotherThread) {
+  Program p;
+  const bool verify = p.form.CB_VerifyFiles.Ticked();
+  std::thread worker([&p, verify] {
+    p.form.V_IsCopied.SetText("12,5 MB");
+    p.form.CB_VerifyFiles.SetTicked(!verify);
+    p.form.PB_File.SetMaximum(std::int64_t{1} << 40);  // beyond the native bar's 32-bit range
+    p.form.PB_File.SetPosition(std::int64_t{1} << 38);
+    p.form.BtSource.SetEnabled(false);
+    p.form.window.SetCaption("42% Tarnbeck");
+  });
+  worker.join();
+  HWND bar = p.Native("PB_File");
+  ASSERT_TRUE(p.ServeUntil([&] {
+    char caption[64] = {};
+    GetWindowTextA(static_cast<HWND>(p.window.Handle()), caption, sizeof(caption));
+    return std::string(caption) == "42% Tarnbeck";
+  }));
+  EXPECT_EQ(p.TextOf("V_IsCopied"), "12,5 MB");
+  EXPECT_EQ(SendMessageW(p.Native("CB_VerifyFiles"), BM_GETCHECK, 0, 0),
+            verify ? BST_UNCHECKED : BST_CHECKED);
+  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0) / 4);
+  EXPECT_FALSE(IsWindowEnabled(p.Native("BtSource")));
+  EXPECT_TRUE(IsWindowEnabled(p.Native("BtDestination")));
+}
+
+// A copy made through the window alone: the job typed into the boxes, Start clicked; the status
+// strip then says the copy is complete and the destination is the source's bytes.
+TEST(NativeWindow, CopiesAFileStartedWithItsButton) {
+  Program p;
+  const std::string source = p.dir.Path("a.bin");
+  testing::WriteRandomFile(source, 3'000'001);
+  const std::string folder = p.dir.Path("to");
+  ASSERT_TRUE(CreateDirectoryW(platform::win32::Wide(folder).c_str(), nullptr));
+  p.Paste("Ed_Source", source);
+  p.Paste("Ed_Destination", folder);
+  EXPECT_EQ(p.form.Ed_Source.Text(), source);
+  ASSERT_TRUE(p.ServeUntil([&] { return IsWindowEnabled(p.Native("BtStrt")) != FALSE; }));
+  // A click on the check box reaches the model.
+  const bool exit_on_end = p.form.CB_ExitOnEnd.Ticked();
+  SendMessageW(p.Native("CB_ExitOnEnd"), BM_CLICK, 0, 0);
+  EXPECT_NE(p.form.CB_ExitOnEnd.Ticked(), exit_on_end);
+  if (p.form.CB_ExitOnEnd.Ticked()) SendMessageW(p.Native("CB_ExitOnEnd"), BM_CLICK, 0, 0);
+  ASSERT_FALSE(p.form.CB_ExitOnEnd.Ticked());  // the window stays open after the copy
+
+  SendMessageW(p.Native("BtStrt"), BM_CLICK, 0, 0);
+  const std::string complete = p.texts.Get(settings::LanguageText::F_SuccessSession);
+  ASSERT_TRUE(p.ServeUntil([&] { return p.TextOf("Pn_File") == complete; })) << p.TextOf("Pn_File");
+  EXPECT_TRUE(testing::SameContents(source, folder + "\\a.bin"));
+  EXPECT_TRUE(p.dialogs.Messages().empty());
+}
+
+}  // namespace
+}  // namespace tarnbeck::win32ui

@@ -1,0 +1,80 @@
+// The main window on the Win32 API: one native control per control of the form, kept up to date
+// from the model, with the user's clicks, ticks, picks and edits passed on to the model.
+//
+// Created and used on the window's thread (the one that runs the message loop). The model may
+// change on any thread: a change posts one private message to the window (at most one is pending
+// at a time), and the window's thread then reads the whole model; a worker never waits for the
+// window, and the window's thread never waits on a worker.
+//
+// The window has the control table's fixed size and places, widened where the texts it has shown
+// need it (laid out as the Qt window is, by qt::LayOutControls, plain arithmetic), the system's
+// dialog font, and the model's colours for the strips and labels. Destroy it only when no other
+// thread changes the form any more.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/model/main_form.h"
+#include "ui/qt/window_layout.h"
+
+namespace tarnbeck::win32ui {
+
+class MainWindow final : private model::ModelObserver {
+ public:
+  // Creates the window and its controls (hidden) from the form's control table in build order,
+  // shows the form's current state and observes the form from then on. `form` must outlive the
+  // window.
+  explicit MainWindow(model::MainForm& form);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Runs on every close of the window (close box, a close request of the model), before the
+  // window closes; the window closes only when it returns true.
+  void SetCloseHandler(std::function<bool()> handler) { on_close_ = std::move(handler); }
+
+  // Shows the window in the middle of the screen.
+  void Show();
+  // Runs the message loop until the window is destroyed; its exit code (0).
+  int RunMessageLoop();
+
+  // The window's handle (an HWND), for the dialog service's owner.
+  void* Handle() const { return window_; }
+  // The handle of the control named `name`; nullptr when there is none.
+  void* HandleOf(std::string_view name) const;
+
+  // The window procedure's work; window's thread.
+  std::intptr_t OnMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+
+ private:
+  void ControlChanged(const model::Control& control) override;
+  void WindowChanged() override;
+  void PostRefresh();
+  void Refresh();
+  void RefreshControl(std::size_t index);
+  void Command(std::size_t index, unsigned code);
+  // Places every control for the texts measured so far (qt::LayOutControls).
+  void ApplyLayout();
+  // Measures `text` for row `index` when its text counts for the layout; true when it needs more
+  // room than the row had.
+  bool MakeRoomFor(std::size_t index, const std::wstring& text);
+  std::intptr_t Colours(void* dc, void* control_window);
+
+  model::MainForm& form_;
+  void* window_ = nullptr;       // HWND
+  void* font_ = nullptr;         // HFONT
+  std::vector<void*> controls_;  // HWND per form control, in build order
+  std::vector<void*> brushes_;   // HBRUSH per form control (panels with a colour), or null
+  std::function<bool()> on_close_;
+  std::atomic<bool> refresh_posted_{false};
+  bool refreshing_ = false;  // window's thread: the texts set by Refresh are no user's edits
+  std::uint64_t closes_seen_ = 0;
+  qt::TextWidths needed_{};  // window's thread: the widest text of each row that counts
+};
+
+}  // namespace tarnbeck::win32ui
