@@ -87,8 +87,9 @@ endforeach()
 # The program's threads keep to what also holds under Wine with mingw's libstdc++:
 # std::thread/std::jthread, std::mutex, std::condition_variable with a timeout, and a polled
 # stop_requested(). Stop callbacks, the stop-token waits of condition_variable_any, semaphores,
-# latches, barriers and atomic waits hang there at random.
-foreach(folder platform engine settings ui cli)
+# latches, barriers and atomic waits hang there at random. The tests keep to them too: most run
+# under Wine as well, and a test that hangs at random there is as bad as a program that does.
+foreach(folder platform engine settings ui cli tests)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
        "${SOURCE_DIR}/${folder}/*.cc")
   foreach(file IN LISTS files)
@@ -96,14 +97,19 @@ foreach(folder platform engine settings ui cli)
          "std::(stop_callback|condition_variable_any|binary_semaphore|counting_semaphore|latch|barrier|atomic_wait|atomic_notify)")
     foreach(line IN LISTS lines)
       string(STRIP "${line}" line)
+      # A comment may name them.
+      if(line MATCHES "^//")
+        continue()
+      endif()
       list(APPEND violations "${file}: a thread primitive that hangs under Wine: ${line}")
     endforeach()
   endforeach()
 endforeach()
 
 # The operating system's own headers of Windows stay in platform/win32/ (and the window's binding
-# for Windows, ui/win32/, and its tests, which drive it with messages, tests/windows/): their macros would rename the program's own functions (CreateDirectory,
-# ReplaceFile) wherever they are seen.
+# for Windows, ui/win32/, and its tests, which drive it with messages, tests/windows/): their
+# macros would rename the program's own functions (CreateDirectory, ReplaceFile) wherever they
+# are seen.
 foreach(folder engine settings ui cli fuzz tests)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
        "${SOURCE_DIR}/${folder}/*.cc")
