@@ -22,6 +22,9 @@ namespace tarnbeck::platform {
 
 // The separator of path components on this system.
 extern const char kPathSeparator;
+// The name of the program's own folder in UserConfigFolder(), as the system's programs name
+// theirs: "tarnbeck" on Linux, "Tarnbeck" on Windows.
+extern const char kProgramFolderName[];
 
 // Why a block fell short: which file failed, and how.
 struct BlockFailure {

@@ -59,7 +59,8 @@ bool Readable(const std::string& text) {
 std::string SettingsFilePath(const platform::FileSystem& fs) {
   const char separator = platform::kPathSeparator;
   const std::string config = fs.UserConfigFolder();
-  const std::string in_config = config + separator + "tarnbeck" + separator + "tarnbeck.ini";
+  const std::string in_config =
+      config + separator + platform::kProgramFolderName + separator + "tarnbeck.ini";
   const std::string exe = fs.ExecutablePath();
   // An installed program never writes into its prefix, whoever runs it (root included).
   if (RunsInstalled(fs, exe)) return config.empty() ? std::string() : in_config;
@@ -79,7 +80,7 @@ std::string RecordFolder(const platform::FileSystem& fs) {
   const std::string config = fs.UserConfigFolder();
   if (config.empty()) return {};
   const char separator = platform::kPathSeparator;
-  return config + separator + "tarnbeck" + separator + "records";
+  return config + separator + platform::kProgramFolderName + separator + "records";
 }
 
 bool ReadSettings(const platform::FileSystem& fs, const std::string& path, SettingsValues& values) {

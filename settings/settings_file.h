@@ -38,12 +38,14 @@ struct SettingsValues {
 // Where the settings file is. A portable copy keeps it beside the executable, named like it with
 // ".ini" in place of its extension, when that folder is writable or the file already exists
 // there; otherwise, and always for an installed program (settings/install_layout.h), it is
-// tarnbeck/tarnbeck.ini in the user's configuration folder. Empty for an installed program when
-// no configuration folder is known: then nothing is read or written.
+// tarnbeck.ini in the program's folder (platform::kProgramFolderName) of the user's configuration
+// folder: ~/.config/tarnbeck/ on Linux, %APPDATA%\Tarnbeck\ on Windows. Empty for an installed
+// program when no configuration folder is known: then nothing is read or written.
 std::string SettingsFilePath(const platform::FileSystem& fs);
 
 // Where the copy engine keeps its records of destinations whose file system keeps none with the
-// file: tarnbeck/records in the user's configuration folder; empty when no such folder is known.
+// file: "records" in the program's folder of the user's configuration folder; empty when no such
+// folder is known.
 std::string RecordFolder(const platform::FileSystem& fs);
 
 // Reads the file over `values`: each key the file holds replaces its value, every other value

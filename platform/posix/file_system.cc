@@ -31,6 +31,7 @@
 namespace tarnbeck::platform {
 
 const char kPathSeparator = '/';
+const char kProgramFolderName[] = "tarnbeck";
 
 namespace posix {
 namespace {

@@ -23,6 +23,7 @@
 namespace tarnbeck::platform {
 
 const char kPathSeparator = '\\';
+const char kProgramFolderName[] = "Tarnbeck";
 
 namespace win32 {
 namespace {

@@ -407,6 +407,12 @@ class ProgramAt final : public platform::FileSystemWrapper {
   std::string config_;
 };
 
+// Where the settings go in the configuration folder `config`.
+std::string InProgramFolder(const std::string& config) {
+  return config + platform::kPathSeparator + platform::kProgramFolderName +
+         platform::kPathSeparator + "tarnbeck.ini";
+}
+
 struct PathCase {
   std::string executable;
   std::string config;
@@ -424,7 +430,7 @@ TEST_F(SettingsFileTest, TheFileLiesBesideAProgramInAWritableFolder) {
   const std::string bin = dir.Path("bin");
   std::filesystem::create_directory(bin);
   const std::string config = dir.Path("config");
-  const std::string in_config = config + NativePath("/tarnbeck/tarnbeck.ini");
+  const std::string in_config = InProgramFolder(config);
   ExpectSettingsPaths({
       {bin + NativePath("/tarnbeck"), config, bin + NativePath("/tarnbeck.ini")},
       {bin + NativePath("/tarnbeck.bin"), config, bin + NativePath("/tarnbeck.ini")},
@@ -451,7 +457,7 @@ TEST_F(SettingsFileTest, BesideAProgramInAReadOnlyFolderOnlyAnExistingFileIsUsed
   const std::string config = dir.Path("config");
   ExpectSettingsPaths({
       {bin + NativePath("/old"), config, bin + NativePath("/old.ini")},
-      {bin + NativePath("/tarnbeck"), config, config + NativePath("/tarnbeck/tarnbeck.ini")},
+      {bin + NativePath("/tarnbeck"), config, InProgramFolder(config)},
       // No configuration folder either: beside the program all the same.
       {bin + NativePath("/tarnbeck"), "", bin + NativePath("/tarnbeck.ini")},
   });
@@ -471,7 +477,7 @@ TEST_F(SettingsFileTest, AnInstalledProgramKeepsItsFileInTheConfigurationFolder)
   const std::string portable = dir.Path("Tarnbeck");
   std::filesystem::create_directories(portable + NativePath("/share/tarnbeck/lang"));
   const std::string config = dir.Path("config");
-  const std::string in_config = config + NativePath("/tarnbeck/tarnbeck.ini");
+  const std::string in_config = InProgramFolder(config);
   ExpectSettingsPaths({
       {usr + NativePath("/bin/tarnbeck"), config, in_config},
       {usr + NativePath("/bin/tarnbeck-cli"), config, in_config},
