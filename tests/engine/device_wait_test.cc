@@ -101,11 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A source that fails may have handed over wrong bytes some way before the failure, where the
 // copy's windows already reached the device: the next job compares them and copies them again.
 TEST_F(DeviceWaitTest, TheNextJobComparesWhatAFailingSourceHandedOverLast) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows cannot wait for the write-back of a window (WaitWriteBack is "
-                  "unsupported), so no window is confirmed while the file is copied and the "
-                  "next job has no confirmed length to compare back from";
-#endif
   const std::string source = MakeSource("f", 12 * kMiB);
   fs.zeros_block = 3;
   fs.failing_block = 8;
