@@ -4,7 +4,8 @@
 # server, which Wine reaches through the Z: drive). The stick is pulled (its server killed, the
 # mount dropped, the loop device detached) at 30% of the copy, the copy waits, creates nothing in
 # the empty folder the stick left, and goes on once the stick is plugged in again; the destination
-# then matches its source byte for byte. The same with the source on the stick.
+# then matches its source byte for byte. The same with the source on the stick; and a stick that
+# stays out longer than the wait: the copy ends not complete, its prefix kept on the stick.
 #   lost_device_under_wine.sh WINE TARNBECK_CLI_EXE
 # Needs root, /dev/fuse, loop devices and exfat-fuse; ends with 77 (skipped) and the reason where
 # one is missing.
@@ -72,8 +73,11 @@ truncate -s $((2 * size)) "$work/stick.img"
 mkdir "$stick" "$work/local"
 plug
 
-# side on the stick: destination, then source.
-for side in destination source; do
+# The cases: which file lies on the stick, the wait asked for, and whether the stick is plugged
+# in again while the copy waits (if not, the wait ends and the file ends not complete, its
+# prefix kept on the stick).
+for case in "destination 10m plugged" "source 10m plugged" "destination 2s left-out"; do
+  read -r side wait plugged <<<"$case"
   if [ "$side" = destination ]; then
     source=$work/local/big-$side
     target=$stick
@@ -91,26 +95,41 @@ for side in destination source; do
     plug
   fi
 
-  "$wine" "$exe" --wait-for-device 10m "$(windows "$source")" "$(windows "$target")" \
+  "$wine" "$exe" --wait-for-device "$wait" "$(windows "$source")" "$(windows "$target")" \
     >"$work/out.txt" 2>"$work/err.txt" &
   copier=$!
   wait_until "the copy did not reach 30%" larger_than "$destination" $((size * 3 / 10))
   copying || fail "the copy ended before the stick was pulled: $(cat "$work/err.txt")"
   pull
   wait_until "no wait for the $side: $(cat "$work/err.txt")" said "waiting for the $side to come back"
-  copying || fail "the copy ended instead of waiting: $(cat "$work/err.txt")"
   [ "$side" = source ] || [ ! -e "$destination" ] || fail "the wait created a file under the stick"
-  plug
+  lines=("waiting for the $side to come back (up to $wait): ")
+  if [ "$plugged" = plugged ]; then
+    copying || fail "the copy ended instead of waiting: $(cat "$work/err.txt")"
+    plug
+    expected=0
+    lines+=("back, going on: " "complete: ")
+  else
+    expected=1
+    lines+=("no longer waiting: " "not complete: ")
+  fi
   status=0
   wait "$copier" || status=$?
   copier=""
-  [ "$status" -eq 0 ] || fail "the copy ended with $status: $(cat "$work/err.txt")"
-  for line in "waiting for the $side to come back (up to 10m): " "back, going on: " "complete: "; do
+  [ "$status" -eq "$expected" ] || fail "the copy ended with $status: $(cat "$work/err.txt")"
+  for line in "${lines[@]}"; do
     [ "$(grep -c -F "$line" "$work/err.txt")" -eq 1 ] ||
       fail "not once: '$line' in: $(cat "$work/err.txt")"
   done
-  cmp "$source" "$destination" || fail "the copy differs from its source"
-  echo "ok: the $side on a stick pulled at 30% and plugged in again; tarnbeck-cli.exe said:"
+  if [ "$plugged" = plugged ]; then
+    cmp "$source" "$destination" || fail "the copy differs from its source"
+  else
+    [ ! -e "$destination" ] || fail "the wait created a file under the stick"
+    plug
+    [ -e "$destination" ] && cmp -n "$(stat -c %s "$destination")" "$source" "$destination" ||
+      fail "the stick does not hold a prefix of the source"
+  fi
+  echo "ok: the $side on a stick pulled at 30%, $plugged (wait $wait); tarnbeck-cli.exe said:"
   cat "$work/err.txt"
   rm "$source" "$destination"
 done
