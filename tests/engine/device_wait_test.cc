@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "tests/engine/engine_fixture.h"
@@ -153,14 +154,12 @@ TEST_F(DeviceWaitTest, WaitsWhileTheFilesAreGoneAndGoesOnWhenTheyAreBack) {
 // A wait creates nothing: a destination that is not back (an empty mount point) is waited for
 // until the bound passes, and the file ends not complete with nothing new on the disk.
 TEST_F(DeviceWaitTest, ADestinationThatIsNotBackIsNeverCreated) {
-#ifdef _WIN32
-  GTEST_SKIP() << "removes the open destination, which Windows refuses while the copy holds it "
-                  "without sharing";
-#endif
   const std::string source = MakeSource("f", 6 * kMiB);
   fs.failing_block = 3;
-  fs.on_block = [this, path = DestPath("f")](std::int64_t n) {
-    if (n == 3) std::remove(path.c_str());
+  // Gone with its device once the wait begins: the copy has let go of it by then, as of all of a
+  // lost file system (Windows would not remove a file the copy holds).
+  recorder.on_file_waiting = [path = DestPath("f")](const engine::FileWait&) {
+    EXPECT_TRUE(std::filesystem::remove(FsPath(path)));
   };
   const JobLog log = Run(WaitingJob(source, 1500));
   ASSERT_EQ(log.files.size(), 1u);
