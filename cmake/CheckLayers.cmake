@@ -25,6 +25,7 @@ set(allowed_cli platform/ engine/ settings/ cli/)
 set(allowed_fuzz platform/ engine/ settings/ fuzz/)
 set(test_support tests/support/child_process.h tests/support/gate.h tests/support/temp_dir.h
     tests/support/test_files.h tests/support/ssh_share.h tests/support/fuse_stick.h
+    tests/support/held_file.h
     tests/support/scoped_env.h tests/platform/tmpfs_mount.h tests/platform/throttled_disk.h)
 set(allowed_tests_platform platform/ tests/platform/ ${test_support})
 set(allowed_tests_engine platform/ engine/ tests/engine/ ${test_support})

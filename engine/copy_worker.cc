@@ -359,7 +359,14 @@ void CopyWorker::RemoveEmptyCreatedDestination(Item& item) {
   auto size = item.destination->Size();
   if (!size.ok() || size.value() != 0) return;
   auto identity = item.destination->Identity();
-  if (!services_.fs.RemoveFile(item.result.destination).ok()) return;  // a leftover empty file
+  platform::Status removed = services_.fs.RemoveFile(item.result.destination);
+  if (!removed.ok() && removed.kind() == ErrorKind::kSharingViolation) {
+    // A system that removes no file held without sharing (Windows): the empty file is let go
+    // first. Another program that takes it meanwhile keeps it from being removed.
+    item.destination.reset();
+    removed = services_.fs.RemoveFile(item.result.destination);
+  }
+  if (!removed.ok()) return;  // a leftover empty file
   // The file is gone: its number may come back for another file of this job.
   if (identity.ok()) destinations_.erase({identity.value().device, identity.value().number});
 }

@@ -14,6 +14,9 @@ packages=(
   cmake ninja-build
   libgtest-dev  # GoogleTest's sources (/usr/src/googletest), built for Windows with the tests
 )
+# The tests of a device lost mid-copy: an exFAT stick mounted by its FUSE server, an sshfs share.
+[ "${1:-}" = "--test" ] &&
+  packages+=(exfat-fuse exfatprogs mount openssh-server openssh-client sshfs)
 is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${packages[@]}"; do

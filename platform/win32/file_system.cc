@@ -220,11 +220,23 @@ class Win32FileSystem final : public FileSystem {
   Result<VolumeIdentity> VolumeOf(const std::string& path) const override {
     ScopedHandle handle(OpenForLooking(path));
     if (!handle.valid()) return LastErrorStatus("look at the file system of", path);
-    DWORD serial = 0;
     wchar_t kind[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationByHandleW(handle.get(), nullptr, 0, &serial, nullptr, nullptr, kind,
+    if (!GetVolumeInformationByHandleW(handle.get(), nullptr, 0, nullptr, nullptr, nullptr, kind,
                                        MAX_PATH + 1)) {
       return LastErrorStatus("look at the file system of", path);
+    }
+    // Some file systems have no serial number to give (under Wine, a FUSE file system mounted in
+    // a folder: a USB stick's exFAT, a share mounted with sshfs). Such a file system is a kind of
+    // its own, so that the empty folder it leaves when it goes away, on the disk above it, is
+    // never taken for it.
+    DWORD serial = 0;
+    if (!GetVolumeInformationByHandleW(handle.get(), nullptr, 0, &serial, nullptr, nullptr, nullptr,
+                                       0)) {
+      if (ErrorKindOf(GetLastError()) != ErrorKind::kUnsupported) {
+        return LastErrorStatus("look at the file system of", path);
+      }
+      return VolumeIdentity{.type = KindNumber(std::wstring(kind) + L" without a serial number"),
+                            .id = 0};
     }
     return VolumeIdentity{.type = KindNumber(kind), .id = serial};
   }

@@ -132,13 +132,9 @@ Status Win32File::Sync() {
   return Status::Ok();
 }
 
-Status Win32File::StartWriteBack(std::int64_t, std::int64_t) {
-  return Unsupported("write back", path_);
-}
+Status Win32File::StartWriteBack(std::int64_t, std::int64_t) { return Status::Ok(); }
 
-Status Win32File::WaitWriteBack(std::int64_t, std::int64_t) {
-  return Unsupported("write back cannot be waited for", path_);
-}
+Status Win32File::WaitWriteBack(std::int64_t, std::int64_t) { return Sync(); }
 
 Status Win32File::SetModifiedTime(std::int64_t modified_ns) {
   const FILETIME time = FileTimeOf(modified_ns);

@@ -31,8 +31,10 @@ class Win32File final : public File {
   Result<FileInfo> Info() override;
   // FlushFileBuffers: the data and the times reach the device.
   Status Sync() override;
-  // Windows has no call that writes back or waits for a range of a file: both are kUnsupported,
-  // and Sync is what makes the file durable.
+  // Windows has no call that writes back or waits for a range of a file. StartWriteBack does
+  // nothing (the system writes back by itself); WaitWriteBack flushes the whole file
+  // (FlushFileBuffers), which puts the range on the device with everything written before and
+  // after it, and returns once the device has it.
   Status StartWriteBack(std::int64_t offset, std::int64_t length) override;
   Status WaitWriteBack(std::int64_t offset, std::int64_t length) override;
   Status SetModifiedTime(std::int64_t modified_ns) override;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "tests/engine/engine_fixture.h"
@@ -101,11 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A source that fails may have handed over wrong bytes some way before the failure, where the
 // copy's windows already reached the device: the next job compares them and copies them again.
 TEST_F(DeviceWaitTest, TheNextJobComparesWhatAFailingSourceHandedOverLast) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows cannot wait for the write-back of a window (WaitWriteBack is "
-                  "unsupported), so no window is confirmed while the file is copied and the "
-                  "next job has no confirmed length to compare back from";
-#endif
   const std::string source = MakeSource("f", 12 * kMiB);
   fs.zeros_block = 3;
   fs.failing_block = 8;
@@ -158,14 +154,12 @@ TEST_F(DeviceWaitTest, WaitsWhileTheFilesAreGoneAndGoesOnWhenTheyAreBack) {
 // A wait creates nothing: a destination that is not back (an empty mount point) is waited for
 // until the bound passes, and the file ends not complete with nothing new on the disk.
 TEST_F(DeviceWaitTest, ADestinationThatIsNotBackIsNeverCreated) {
-#ifdef _WIN32
-  GTEST_SKIP() << "removes the open destination, which Windows refuses while the copy holds it "
-                  "without sharing";
-#endif
   const std::string source = MakeSource("f", 6 * kMiB);
   fs.failing_block = 3;
-  fs.on_block = [this, path = DestPath("f")](std::int64_t n) {
-    if (n == 3) std::remove(path.c_str());
+  // Gone with its device once the wait begins: the copy has let go of it by then, as of all of a
+  // lost file system (Windows would not remove a file the copy holds).
+  recorder.on_file_waiting = [path = DestPath("f")](const engine::FileWait&) {
+    EXPECT_TRUE(std::filesystem::remove(FsPath(path)));
   };
   const JobLog log = Run(WaitingJob(source, 1500));
   ASSERT_EQ(log.files.size(), 1u);

@@ -228,6 +228,7 @@ void JobRecorder::FilePairOpened(const engine::FilePair& pair) {
 
 void JobRecorder::FileWaiting(const engine::FileWait& wait) {
   Enter("FileWaiting " + std::to_string(wait.item), [&] { log_.waits.push_back(wait); });
+  if (on_file_waiting) on_file_waiting(wait);
   Leave();
 }
 

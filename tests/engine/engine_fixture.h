@@ -148,9 +148,10 @@ class JobRecorder final : public engine::JobObserver, public engine::JobPrompts 
 
   // The answer to the folder question.
   std::atomic<bool> create_folder{true};
-  // Called inside FileBegun, FileEnded and JobEnded, after they were recorded. Set them before
-  // the job starts.
+  // Called inside FileBegun, FileWaiting, FileEnded and JobEnded, after they were recorded. Set
+  // them before the job starts.
   std::function<void(const engine::FileBegin&)> on_file_begun;
+  std::function<void(const engine::FileWait&)> on_file_waiting;
   std::function<void(const engine::FileResult&)> on_file_ended;
   std::function<void(const engine::JobResult&)> on_job_ended;
 

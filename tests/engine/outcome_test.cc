@@ -1,8 +1,5 @@
 // Files that cannot be copied: what is reported, what is left on disk, and how the item is judged.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -13,6 +10,7 @@
 
 #include "engine/copy_engine.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_files.h"
 
 namespace tarnbeck::testing {
@@ -24,21 +22,6 @@ using engine::Outcome;
 using engine::Side;
 using platform::ErrorKind;
 
-// Holds a lock on a file through a descriptor of its own, as another program would.
-class ForeignLock {
- public:
-  ForeignLock(const std::string& path, int how) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(flock(fd_, how | LOCK_NB), 0);
-  }
-  ~ForeignLock() { close(fd_); }
-  ForeignLock(const ForeignLock&) = delete;
-  ForeignLock& operator=(const ForeignLock&) = delete;
-
- private:
-  int fd_;
-};
-
 class OutcomeTest : public EngineTest {};
 
 TEST_F(OutcomeTest, ASourceThatCannotBeOpenedIsReportedAndNothingIsCreated) {
@@ -49,7 +32,7 @@ TEST_F(OutcomeTest, ASourceThatCannotBeOpenedIsReportedAndNothingIsCreated) {
     std::string source;
     ErrorKind kind;
   };
-  const ForeignLock writer(locked, LOCK_EX);
+  const HeldFile writer(locked, HeldFile::As::kWriter);
   for (const Case& c : {Case{"missing", source_folder + "/missing.bin", ErrorKind::kNotFound},
                         Case{"a folder", source_folder + "/folder", ErrorKind::kIsFolder},
                         Case{"held by another program", locked, ErrorKind::kSharingViolation}}) {
@@ -86,6 +69,10 @@ TEST_F(OutcomeTest, ADestinationThatCannotBeOpenedIsReportedAndLeftAlone) {
        ErrorKind::kSharingViolation, true},
       {"a folder", [&] { std::filesystem::create_directory(DestPath("a.bin")); }, dest_folder,
        ErrorKind::kIsFolder},
+#ifndef _WIN32
+      // (Windows refuses a link as a reparse point, but Wine, where the Windows build's tests run,
+      // has none: its CreateSymbolicLinkW makes nothing, and it shows a Linux link as the file
+      // the link names.)
       // A link planted in the destination folder must not lead the copy into a file elsewhere,
       // nor create one there.
       {"a link to a file elsewhere",
@@ -93,6 +80,7 @@ TEST_F(OutcomeTest, ADestinationThatCannotBeOpenedIsReportedAndLeftAlone) {
        ErrorKind::kAccessDenied},
       {"a link to nothing", [&] { std::filesystem::create_symlink(nowhere, DestPath("a.bin")); },
        dest_folder, ErrorKind::kAccessDenied},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,8 +89,8 @@ TEST_F(OutcomeTest, ADestinationThatCannotBeOpenedIsReportedAndLeftAlone) {
     c.prepare();
     engine::JobDescription job = Job({source});
     job.destination_folder = c.folder;
-    std::optional<ForeignLock> other;
-    if (c.held) other.emplace(DestPath("a.bin"), LOCK_SH);
+    std::optional<HeldFile> other;
+    if (c.held) other.emplace(DestPath("a.bin"), HeldFile::As::kReader);
     const JobLog log = Run(job);
     other.reset();
     ASSERT_EQ(log.files.size(), 1u);
@@ -220,8 +208,8 @@ TEST_F(OutcomeTest, TwoItemsThatNameOneDestinationFileWriteItOnce) {
   // the second appended to the first.
   std::filesystem::create_directory(source_folder + "/sub1");
   std::filesystem::create_directory(source_folder + "/sub2");
-  const std::string first = MakeSource("sub1/x", 1000, 1);
-  const std::string second = MakeSource("sub2/x", 2000, 2);
+  const std::string first = MakeSource(NativePath("sub1/x"), 1000, 1);
+  const std::string second = MakeSource(NativePath("sub2/x"), 2000, 2);
   const JobLog log = Run(Job({first, second}, /*verify=*/false));
   ASSERT_EQ(log.files.size(), 2u);
   EXPECT_TRUE(log.files[0].complete);
@@ -239,7 +227,12 @@ TEST_F(OutcomeTest, TwoItemsThatNameOneDestinationFileWriteItOnce) {
 // files of the names it could be mistaken for are neither read nor copied, and the other items of
 // the job are copied as usual.
 TEST_F(OutcomeTest, ASourceNameHoldingACRIsRefusedAndNoOtherNameStandsForIt) {
+#ifdef _WIN32
+  // No Windows file name holds a CR, but a list can name one all the same.
+  const std::string refused = source_folder + "\\a\rb";
+#else
   const std::string refused = MakeSource("a\rb", 3000, 1);
+#endif
   for (const char* decoy : {"a", "b", "ab"}) MakeSource(decoy, 1000, 2);
   const std::string other = MakeSource("other.bin", 2000, 3);
   std::atomic<int> opens{0};

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ using engine::CopyLoopEnd;
 using engine::kTransferBytes;
 using engine::Outcome;
 using engine::ProofRecord;
+using platform::ErrorKind;
 
 constexpr std::int64_t kMiB = 1 << 20;
 
@@ -117,6 +119,37 @@ class ProofTest : public EngineTest {
     ASSERT_TRUE(WaitForEnd());
     fs.on_block = nullptr;
   }
+
+  // The file in the record folder that keeps the record of a destination whose file system keeps
+  // none with its files (Windows): named by the destination's identity.
+  std::string KeptRecordPath(platform::File& file) const {
+    const platform::FileIdentity id = file.Info().value().identity;
+    return record_folder + platform::kPathSeparator + std::to_string(id.device) + "-" +
+           std::to_string(id.number) + ".proof";
+  }
+
+  // The engine's record of a destination, with the file or in the record folder; or nullopt.
+  std::optional<ProofRecord> KeptRecordOf(const std::string& path) const {
+    auto file = platform::SystemFileSystem().OpenSource(path);
+    if (!file.ok()) return std::nullopt;
+    auto text = file.value()->ReadRecord();
+    if (text.ok()) return text.value() ? engine::ParseRecord(*text.value()) : std::nullopt;
+    if (text.status().kind() != ErrorKind::kUnsupported || record_folder.empty()) {
+      return std::nullopt;
+    }
+    const std::string kept = KeptRecordPath(*file.value());
+    if (!std::filesystem::exists(FsPath(kept))) return std::nullopt;
+    return engine::ParseRecord(ReadFile(kept));
+  }
+
+  // Writes the record of an open destination where the engine keeps it.
+  void WriteKeptRecord(platform::File& file, const ProofRecord& record) const {
+    const std::string text = engine::FormatRecord(record);
+    const platform::Status written = file.WriteRecord(text);
+    if (written.ok()) return;
+    ASSERT_EQ(written.kind(), ErrorKind::kUnsupported) << written.detail();
+    ASSERT_TRUE(platform::SystemFileSystem().ReplaceFile(KeptRecordPath(file), text).ok());
+  }
 };
 
 // A destination of the source's size is complete only when proven: one that differs anywhere is
@@ -190,7 +223,7 @@ TEST_F(ProofTest, ACopyTheEngineStoppedIsContinuedFromItsRecord) {
   const std::string source = MakeSource("a.bin", size, 2);
   ASSERT_NO_FATAL_FAILURE(StopTheCopyAtBlock(source, 20));
 
-  const std::optional<ProofRecord> record = RecordOf(DestPath("a.bin"));
+  const std::optional<ProofRecord> record = KeptRecordOf(DestPath("a.bin"));
   if (!record) GTEST_SKIP() << "this file system keeps no user extended attributes";
   const std::int64_t present = FileSize(DestPath("a.bin"));
   EXPECT_FALSE(record->complete);
@@ -209,7 +242,7 @@ TEST_F(ProofTest, ACopyTheEngineStoppedIsContinuedFromItsRecord) {
       << "more of the prefix was read than the record leaves unconfirmed";
 
   // Complete now, with the source's time: a third job trusts it without reading it.
-  const std::optional<ProofRecord> done = RecordOf(DestPath("a.bin"));
+  const std::optional<ProofRecord> done = KeptRecordOf(DestPath("a.bin"));
   ASSERT_TRUE(done);
   EXPECT_TRUE(done->complete);
   EXPECT_EQ(std::filesystem::last_write_time(DestPath("a.bin")),
@@ -231,7 +264,7 @@ TEST_F(ProofTest, ATornTailBeyondTheConfirmedLengthIsCutBackAndCopiedAgain) {
   const std::int64_t size = 32 * kMiB;
   const std::string source = MakeSource("a.bin", size, 4);
   ASSERT_NO_FATAL_FAILURE(StopTheCopyAtBlock(source, 20));
-  const std::optional<ProofRecord> record = RecordOf(DestPath("a.bin"));
+  const std::optional<ProofRecord> record = KeptRecordOf(DestPath("a.bin"));
   if (!record) GTEST_SKIP() << "this file system keeps no user extended attributes";
   const std::int64_t present = FileSize(DestPath("a.bin"));
   ASSERT_LT(record->confirmed, present) << "nothing beyond the confirmed length to tear";
@@ -247,7 +280,7 @@ TEST_F(ProofTest, ATornTailBeyondTheConfirmedLengthIsCutBackAndCopiedAgain) {
     ASSERT_TRUE(file.value()->Write(zeros).ok());
     ProofRecord killed = *record;
     killed.destination_modified_ns = 0;
-    ASSERT_TRUE(file.value()->WriteRecord(engine::FormatRecord(killed)).ok());
+    ASSERT_NO_FATAL_FAILURE(WriteKeptRecord(*file.value(), killed));
   }
   const JobLog log = Run(Job({source}));
   ASSERT_EQ(log.files.size(), 1u);
@@ -295,7 +328,7 @@ TEST_F(ProofTest, AStoppedCopyThatAnotherProgramWroteIsComparedWhole) {
   const std::int64_t size = 32 * kMiB;
   const std::string source = MakeSource("a.bin", size, 8);
   ASSERT_NO_FATAL_FAILURE(StopTheCopyAtBlock(source, 20));
-  const std::optional<ProofRecord> record = RecordOf(DestPath("a.bin"));
+  const std::optional<ProofRecord> record = KeptRecordOf(DestPath("a.bin"));
   if (!record) GTEST_SKIP() << "this file system keeps no user extended attributes";
   ASSERT_NE(record->destination_modified_ns, 0);
   // Another program writes into the confirmed part, later.

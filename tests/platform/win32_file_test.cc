@@ -161,9 +161,9 @@ TEST_F(Win32FileTest, IdentityTimesAndDurability) {
   EXPECT_EQ(info.modified_ns, kTime);
   EXPECT_EQ(info.size, 3);
   EXPECT_EQ(std::filesystem::file_size(path), 3u);
-  // Windows cannot wait for a range; Sync is what makes a file durable.
-  EXPECT_EQ(a.value()->WaitWriteBack(0, 3).kind(), ErrorKind::kUnsupported);
-  EXPECT_EQ(a.value()->StartWriteBack(0, 3).kind(), ErrorKind::kUnsupported);
+  // Windows cannot wait for a range alone: the wait flushes the whole file, and says so.
+  EXPECT_TRUE(a.value()->StartWriteBack(0, 3).ok());
+  EXPECT_TRUE(a.value()->WaitWriteBack(0, 3).ok());
   EXPECT_EQ(a.value()->ReadRecord().status().kind(), ErrorKind::kUnsupported);
   // A whole volume is flushed only for an administrator; for anyone else the call says it cannot,
   // never that it did.

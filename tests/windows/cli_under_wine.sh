@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tarnbeck-cli.exe under Wine on real files, named by Wine's Z: drive: a copy, one of a file whose
 # name is Cyrillic, a resume of a destination that holds a prefix, and a resume after the copying
-# process was killed mid-copy, during which a second process is refused the destination; each
-# destination is compared byte for byte with its source.
+# process was killed mid-copy (its record vouching for a part of what it left), during which a
+# second process is refused the destination; each destination is compared byte for byte with its
+# source.
 #   cli_under_wine.sh WINE TARNBECK_CLI_EXE
 set -euo pipefail
 wine=$1
@@ -61,6 +62,27 @@ killed_at=$(stat -c %s "$work/dest/big.bin")
 [ "$killed_at" -lt "$size" ] || fail "the copy had ended before the kill"
 cmp -n "$killed_at" "$work/big.bin" "$work/dest/big.bin" || fail "the killed copy is no prefix"
 
+# The record of a destination, kept in the user's state folder (%APPDATA%\tarnbeck\records: the
+# files of Windows keep none of their own) and named by the destination's volume and file number
+# (Wine's file number is the inode's): "tarnbeck-proof-1", the source's device, number, size and
+# time, the destination's device and number, the confirmed length, complete (0/1), a time.
+record_fields() {
+  local record
+  record=$(find "${WINEPREFIX:-$HOME/.wine}/drive_c/users" \
+    -path "*/tarnbeck/records/*-$(stat -c %i "$1").proof" -print -quit)
+  [ -n "$record" ] || fail "no record of $1"
+  read -r -a fields <"$record" || true  # the record ends without a newline
+  [ "${fields[0]}" = tarnbeck-proof-1 ] && [ "${#fields[@]}" -eq 10 ] ||
+    fail "no record in $record: $(cat "$record")"
+}
+# The killed copy's windows reached the device while it copied: its record, replaced and flushed
+# at each window, vouches for a part of what it left.
+record_fields "$work/dest/big.bin"
+confirmed=${fields[7]}
+[ "${fields[8]}" -eq 0 ] || fail "the killed copy's record says complete"
+[ "$confirmed" -gt 0 ] && [ "$confirmed" -le "$killed_at" ] ||
+  fail "the killed copy's record confirms $confirmed of $killed_at bytes"
+
 # Two processes: while one continues the file, a second one that would write it is refused (the
 # destination is held without sharing) and changes nothing; the first completes it.
 "$wine" "$exe" "$(windows "$work/big.bin")" "$(windows "$work/dest")" >"$work/first.txt" 2>&1 &
@@ -75,5 +97,8 @@ grep -q 'locked by another program' "$work/second.txt" ||
   fail "the second copy did not say why: $(cat "$work/second.txt")"
 wait "$copier" || fail "the first copy ended with $?: $(cat "$work/first.txt")"
 cmp "$work/big.bin" "$work/dest/big.bin" || fail "big.bin differs from its source"
-echo "ok: copied, continued from 20000000, killed at $killed_at, a second writer refused," \
-  "completed"
+record_fields "$work/dest/big.bin"
+[ "${fields[8]}" -eq 1 ] && [ "${fields[7]}" -eq "$size" ] ||
+  fail "the completed copy's record: ${fields[*]}"
+echo "ok: copied, continued from 20000000, killed at $killed_at with $confirmed bytes confirmed," \
+  "a second writer refused, completed"
