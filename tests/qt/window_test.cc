@@ -52,8 +52,8 @@
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
-#include "ui/qt/window_layout.h"
 #include "ui/widest_texts.h"
+#include "ui/window_layout.h"
 
 namespace tarnbeck::qt {
 namespace {
@@ -141,7 +141,7 @@ struct Program {
   int closes = 0;
 };
 
-QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+QRect ToQRect(const ui::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 // Drags `mime` onto `widget` as a file manager does: the drag enters, and when the widget takes
 // it, it is dropped. True when the widget took the drag.
@@ -228,9 +228,9 @@ class WindowTest : public QObject {
   void placesFollowTheRows() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    const WindowLayout layout = LayOutControls();
-    QCOMPARE(layout.client_width, kClientWidth);
-    QCOMPARE(layout.client_height, kClientHeight);
+    const ui::WindowLayout layout = ui::LayOutControls();
+    QCOMPARE(layout.client_width, ui::kClientWidth);
+    QCOMPARE(layout.client_height, ui::kClientHeight);
     const auto table = model::ControlTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size())) ==
@@ -268,16 +268,16 @@ class WindowTest : public QObject {
       }
       return table.size();
     };
-    TextWidths needed{};
+    ui::TextWidths needed{};
     needed[row("F_Es_Time")] = caption;
     needed[row("V_El_Time")] = value;
     // The other frames' captions narrow: they have room to spare.
     for (const char* name : {"F_CurrentSpeed", "F_AverSpeed", "F_IsCopied", "F_TotalSize"}) {
       needed[row(name)] = 10;
     }
-    const WindowLayout layout = LayOutControls(needed);
-    const WindowLayout plain = LayOutControls();
-    QCOMPARE(layout.client_width, kClientWidth + grow);
+    const ui::WindowLayout layout = ui::LayOutControls(needed);
+    const ui::WindowLayout plain = ui::LayOutControls();
+    QCOMPARE(layout.client_width, ui::kClientWidth + grow);
     const auto at = [&layout](std::size_t i) { return ToQRect(layout.places[i]); };
     // The caption holds its text, a gap before its value, which holds its own.
     QVERIFY(at(row("F_Es_Time")).width() >= caption);

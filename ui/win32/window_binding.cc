@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/win32/wide.h"
-#include "ui/qt/window_layout.h"
+#include "ui/window_layout.h"
 
 namespace tarnbeck::win32ui {
 namespace {
@@ -99,7 +99,7 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT frame{0, 0, qt::kClientWidth, qt::kClientHeight};
+  RECT frame{0, 0, ui::kClientWidth, ui::kClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   // The handle is stored by WM_NCCREATE; Handle() answers only once window_ is set, so the
   // messages of the creation itself go to DefWindowProcW.
@@ -146,7 +146,7 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
 }
 
 void MainWindow::ApplyLayout() {
-  const qt::WindowLayout layout = qt::LayOutControls(needed_);
+  const ui::WindowLayout layout = ui::LayOutControls(needed_);
   HWND window = static_cast<HWND>(window_);
   RECT frame{0, 0, layout.client_width, layout.client_height};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
@@ -175,7 +175,7 @@ void MainWindow::ApplyLayout() {
 }
 
 bool MainWindow::MakeRoomFor(std::size_t index, const std::wstring& text) {
-  if (!qt::TextCounts(model::ControlTable()[index].name) || text.empty()) return false;
+  if (!ui::TextCounts(model::ControlTable()[index].name) || text.empty()) return false;
   HWND control = static_cast<HWND>(controls_[index]);
   HDC context = GetDC(control);
   const HGDIOBJ old = SelectObject(context, static_cast<HFONT>(font_));

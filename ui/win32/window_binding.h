@@ -7,7 +7,7 @@
 // window, and the window's thread never waits on a worker.
 //
 // The window has the control table's fixed size and places, widened where the texts it has shown
-// need it (laid out as the Qt window is, by qt::LayOutControls, plain arithmetic), the system's
+// need it (laid out as the Qt window is, by ui::LayOutControls, plain arithmetic), the system's
 // dialog font, and the model's colours for the strips and labels. Destroy it only when no other
 // thread changes the form any more.
 #pragma once
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ui/model/main_form.h"
-#include "ui/qt/window_layout.h"
+#include "ui/window_layout.h"
 
 namespace tarnbeck::win32ui {
 
@@ -58,7 +58,7 @@ class MainWindow final : private model::ModelObserver {
   void Refresh();
   void RefreshControl(std::size_t index);
   void Command(std::size_t index, unsigned code);
-  // Places every control for the texts measured so far (qt::LayOutControls).
+  // Places every control for the texts measured so far (ui::LayOutControls).
   void ApplyLayout();
   // Measures `text` for row `index` when its text counts for the layout; true when it needs more
   // room than the row had.
@@ -74,7 +74,7 @@ class MainWindow final : private model::ModelObserver {
   std::atomic<bool> refresh_posted_{false};
   bool refreshing_ = false;  // window's thread: the texts set by Refresh are no user's edits
   std::uint64_t closes_seen_ = 0;
-  qt::TextWidths needed_{};  // window's thread: the widest text of each row that counts
+  ui::TextWidths needed_{};  // window's thread: the widest text of each row that counts
 };
 
 }  // namespace tarnbeck::win32ui

@@ -1,10 +1,10 @@
-#include "ui/qt/window_layout.h"
+#include "ui/window_layout.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 
-namespace tarnbeck::qt {
+namespace tarnbeck::ui {
 namespace {
 
 constexpr int kGroupTop = 22;
@@ -228,4 +228,4 @@ WindowLayout LayOutControls(const TextWidths& needed) {
   return layout;
 }
 
-}  // namespace tarnbeck::qt
+}  // namespace tarnbeck::ui

@@ -8,7 +8,7 @@
 
 #include "ui/model/control_table.h"
 
-namespace tarnbeck::qt {
+namespace tarnbeck::ui {
 
 struct Rect {
   int x = 0;
@@ -66,4 +66,4 @@ bool TextCounts(std::string_view name);
 // The inner area of a container of `size`, relative to the container (see LayOutControls).
 Rect InnerArea(const model::ControlSpec& container, int width, int height);
 
-}  // namespace tarnbeck::qt
+}  // namespace tarnbeck::ui
