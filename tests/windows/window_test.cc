@@ -39,6 +39,7 @@ struct Program {
     window.SetCloseHandler([this] { return ui::CloseMainWindow(ui); });
     ui::BuildMainWindow(ui, {});
     window.Show();
+    ServePending();  // the state the start-up left in the model
   }
 
   HWND Native(const char* name) const { return static_cast<HWND>(window.HandleOf(name)); }
@@ -73,13 +74,35 @@ struct Program {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      MSG message{};
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
+      ServePending();
     }
     return true;
+  }
+
+  // Serves the messages waiting in the window's queue, as the program's message loop does.
+  void ServePending() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) window.ServeMessage(&message);
+  }
+
+  // A key pressed while the control `name` has the focus (the characters it types follow it).
+  void Press(const std::string& name, WPARAM key) {
+    PostMessageW(Native(name.c_str()), WM_KEYDOWN, key, 1);
+    ServePending();
+  }
+
+  // Characters typed into the control `name`.
+  void Type(const char* name, const std::wstring& characters) {
+    for (const wchar_t c : characters) PostMessageW(Native(name), WM_CHAR, c, 1);
+    ServePending();
+  }
+
+  // The name of the control that has the focus; empty when none of the form's has it.
+  std::string Focused() const {
+    for (const model::ControlSpec& spec : model::ControlTable()) {
+      if (window.HandleOf(spec.name) == GetFocus()) return std::string(spec.name);
+    }
+    return {};
   }
 
   // Sets an edit box's text as a paste does (the box reports the change to the window).
@@ -199,6 +222,111 @@ TEST(NativeWindow, CopiesAFileStartedWithItsButton) {
   ASSERT_TRUE(p.ServeUntil([&] { return p.TextOf("Pn_File") == complete; })) << p.TextOf("Pn_File");
   EXPECT_TRUE(testing::SameContents(source, folder + "\\a.bin"));
   EXPECT_TRUE(p.dialogs.Messages().empty());
+}
+
+// The focus starts where the model puts it; Tab goes through the controls in reading order and
+// round, Shift+Tab goes back.
+TEST(NativeWindow, TabGoesInReadingOrder) {
+  Program p;
+  EXPECT_EQ(p.Focused(), p.form.window.Focus());
+  p.form.window.SetFocus("Ed_Destination");
+  ASSERT_TRUE(p.ServeUntil([&] { return p.Focused() == "Ed_Destination"; })) << p.Focused();
+  // Every control enabled, so that each takes the focus.
+  p.form.BtStrt.SetEnabled(true);
+  p.form.BtPlay.SetEnabled(true);
+  ASSERT_TRUE(p.ServeUntil([&] { return IsWindowEnabled(p.Native("BtPlay")) != FALSE; }));
+  const char* const order[] = {"Ed_Source",
+                               "BtSource",
+                               "Ed_Destination",
+                               "BtDestination",
+                               "CB_SaveSession",
+                               "CB_VerifyFiles",
+                               "CB_DelSuccessSession",
+                               "CB_ExitOnEnd",
+                               "Ed_Sound",
+                               "BtSound",
+                               "BtPlay",
+                               "Cmb_Language",
+                               "BtStrt",
+                               "BtExit",
+                               "Ed_Source"};
+  SetFocus(p.Native(order[0]));
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    p.Press(p.Focused(), VK_TAB);
+    EXPECT_EQ(p.Focused(), order[i]) << "after " << order[i - 1];
+  }
+  BYTE keys[256] = {};
+  ASSERT_TRUE(GetKeyboardState(keys));
+  keys[VK_SHIFT] = 0x80;
+  ASSERT_TRUE(SetKeyboardState(keys));
+  p.Press(p.Focused(), VK_TAB);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(p.Focused(), "BtExit");
+}
+
+struct ArrowCase {
+  const char* from;
+  WPARAM key;
+  const char* to;
+};
+
+// An arrow key that the control does not use itself moves the focus to the neighbour that way.
+TEST(NativeWindow, ArrowKeysMoveTheFocusToANeighbour) {
+  Program p;
+  const ArrowCase cases[] = {
+      {"Ed_Source", VK_DOWN, "Ed_Destination"},
+      {"Ed_Destination", VK_UP, "Ed_Source"},
+      {"BtSource", VK_DOWN, "BtDestination"},
+      {"BtDestination", VK_LEFT, "Ed_Destination"},
+      {"CB_SaveSession", VK_RIGHT, "CB_VerifyFiles"},
+      {"CB_SaveSession", VK_DOWN, "CB_DelSuccessSession"},
+      {"BtSound", VK_RIGHT, "Cmb_Language"},
+      {"Cmb_Language", VK_LEFT, "BtSound"},
+      {"Ed_Source", VK_UP, "Ed_Source"},
+      {"BtExit", VK_LEFT, "Cmb_Language"},
+  };
+  for (const ArrowCase& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    SetFocus(p.Native(c.from));
+    ASSERT_EQ(p.Focused(), c.from);
+    p.Press(c.from, c.key);
+    EXPECT_EQ(p.Focused(), c.to);
+  }
+}
+
+// Characters typed into the source box are typing (its typing rule makes the text the source
+// list); a paste and a deleted character are plain changes. Enter in the destination box starts
+// the copy.
+TEST(NativeWindow, TypingPastingAndEnterInTheBoxes) {
+  Program p;
+  const std::string source = p.dir.Path("a.bin");
+  testing::WriteRandomFile(source, 200'001);
+  const std::string folder = p.dir.Path("to");
+  ASSERT_TRUE(CreateDirectoryW(platform::win32::Wide(folder).c_str(), nullptr));
+  p.form.CB_ExitOnEnd.SetTicked(false);  // the window stays open after the copy
+
+  const std::string list_before = p.app.sources.Get().text;
+  p.Paste("Ed_Source", source + "y");
+  EXPECT_EQ(p.form.Ed_Source.Text(), source + "y");
+  EXPECT_EQ(p.app.sources.Get().text, list_before);  // a paste is no typing
+  p.Paste("Ed_Source", "");
+  SetFocus(p.Native("Ed_Source"));
+  p.Type("Ed_Source", platform::win32::Wide(source + "x"));
+  EXPECT_EQ(p.form.Ed_Source.Text(), source + "x");
+  EXPECT_EQ(p.app.sources.Get().text, source + "x");  // typed: the typing rule ran
+  EXPECT_FALSE(p.form.BtStrt.Enabled());
+  p.Press("Ed_Source", VK_BACK);  // a deleted character is no typing
+  EXPECT_EQ(p.form.Ed_Source.Text(), source);
+  EXPECT_EQ(p.app.sources.Get().text, source + "x");
+  ASSERT_TRUE(p.ServeUntil([&] { return IsWindowEnabled(p.Native("BtStrt")) != FALSE; }));
+
+  p.Paste("Ed_Destination", folder);
+  SetFocus(p.Native("Ed_Destination"));
+  p.Press("Ed_Destination", VK_RETURN);
+  const std::string complete = p.texts.Get(settings::LanguageText::F_SuccessSession);
+  ASSERT_TRUE(p.ServeUntil([&] { return p.TextOf("Pn_File") == complete; })) << p.TextOf("Pn_File");
+  EXPECT_TRUE(testing::SameContents(source, folder + "\\a.bin"));
 }
 
 }  // namespace

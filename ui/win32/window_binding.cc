@@ -4,6 +4,7 @@
 // After windows.h:
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/win32/wide.h"
@@ -27,6 +28,58 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
     return static_cast<LRESULT>(self->OnMessage(message, wparam, lparam));
   }
   return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A control's procedure before its own: the window's work on it (MainWindow::OnControlMessage).
+LRESULT CALLBACK ControlProcedure(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
+                                  UINT_PTR index, DWORD_PTR window) {
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(control, ControlProcedure, index);
+    return DefSubclassProc(control, message, wparam, lparam);
+  }
+  const std::optional<std::intptr_t> taken =
+      reinterpret_cast<MainWindow*>(window)->OnControlMessage(static_cast<std::size_t>(index),
+                                                              message, wparam, lparam);
+  return taken ? static_cast<LRESULT>(*taken) : DefSubclassProc(control, message, wparam, lparam);
+}
+
+bool TakesFocus(model::ControlKind kind) {
+  using K = model::ControlKind;
+  return kind == K::kEditBox || kind == K::kPushButton || kind == K::kCheckBox ||
+         kind == K::kDropDownList;
+}
+
+std::optional<ui::ArrowKey> ArrowOf(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return std::nullopt;
+  switch (key) {
+    case VK_LEFT:
+      return ui::ArrowKey::kLeft;
+    case VK_RIGHT:
+      return ui::ArrowKey::kRight;
+    case VK_UP:
+      return ui::ArrowKey::kUp;
+    case VK_DOWN:
+      return ui::ArrowKey::kDown;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether a control of `kind` uses `arrow` itself: an edit box moves its cursor left and right,
+// the drop-down list changes its entry up and down. Buttons and check boxes use none.
+bool UsesArrow(model::ControlKind kind, ui::ArrowKey arrow) {
+  const bool horizontal = arrow == ui::ArrowKey::kLeft || arrow == ui::ArrowKey::kRight;
+  if (kind == model::ControlKind::kEditBox) return horizontal;
+  if (kind == model::ControlKind::kDropDownList) return !horizontal;
+  return false;
+}
+
+// A control's rectangle in its window's client area.
+ui::Rect RectInWindow(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 COLORREF ColourRef(const model::Rgb& rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
@@ -130,6 +183,9 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
       }
     }
     controls_[i] = control;
+    if (TakesFocus(spec.kind)) {
+      SetWindowSubclass(control, ControlProcedure, i, reinterpret_cast<DWORD_PTR>(this));
+    }
   }
   // The containers below what they hold: the outermost at the very bottom.
   for (std::size_t i = table.size(); i-- > 0;) {
@@ -141,6 +197,7 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
   }
   closes_seen_ = form_.window.CloseRequestCount();
   ApplyLayout();
+  SetTabOrder();
   Refresh();
   form_.SetObserver(this);
 }
@@ -211,16 +268,114 @@ void MainWindow::Show() {
                work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
+  if (focus_control_ != nullptr) SetFocus(static_cast<HWND>(focus_control_));
 }
 
 int MainWindow::RunMessageLoop() {
   MSG message{};
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (window_ != nullptr && IsDialogMessageW(static_cast<HWND>(window_), &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) ServeMessage(&message);
   return static_cast<int>(message.wParam);
+}
+
+void MainWindow::ServeMessage(void* message) {
+  auto* taken = static_cast<MSG*>(message);
+  // Tab and Shift+Tab as a dialog has them; the controls ask for the arrows and Enter they act on
+  // (WM_GETDLGCODE), so those reach them.
+  if (window_ != nullptr && IsDialogMessageW(static_cast<HWND>(window_), taken)) return;
+  TranslateMessage(taken);
+  DispatchMessageW(taken);
+}
+
+void MainWindow::SetTabOrder() {
+  const auto table = model::ControlTable();
+  std::vector<std::size_t> takers;
+  std::vector<ui::Rect> places;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!TakesFocus(table[i].kind)) continue;
+    takers.push_back(i);
+    places.push_back(RectInWindow(static_cast<HWND>(controls_[i])));
+  }
+  // Dialog keys go through the controls in their stacking order: the takers on top, in reading
+  // order, the containers stay at the bottom.
+  HWND after = HWND_TOP;
+  for (const std::size_t i : ui::ReadingOrder(places)) {
+    HWND control = static_cast<HWND>(controls_[takers[i]]);
+    SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = control;
+  }
+}
+
+void MainWindow::FocusControl(void* control) {
+  focus_control_ = control;
+  if (IsWindowVisible(static_cast<HWND>(window_)) != FALSE) SetFocus(static_cast<HWND>(control));
+}
+
+void MainWindow::MoveFocus(std::size_t from, ui::ArrowKey arrow) {
+  const auto table = model::ControlTable();
+  std::vector<std::size_t> takers;
+  std::vector<ui::Rect> places;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    HWND control = static_cast<HWND>(controls_[i]);
+    if (i == from || !TakesFocus(table[i].kind) || IsWindowEnabled(control) == FALSE ||
+        IsWindowVisible(control) == FALSE) {
+      continue;
+    }
+    takers.push_back(i);
+    places.push_back(RectInWindow(control));
+  }
+  const ui::Rect at = RectInWindow(static_cast<HWND>(controls_[from]));
+  if (const auto next = ui::NeighbourInDirection(places, at, arrow)) {
+    FocusControl(controls_[takers[*next]]);
+  }
+}
+
+std::optional<std::intptr_t> MainWindow::OnControlMessage(std::size_t index, unsigned message,
+                                                          std::uintptr_t wparam,
+                                                          std::intptr_t lparam) {
+  HWND control = static_cast<HWND>(controls_[index]);
+  const model::ControlKind kind = model::ControlTable()[index].kind;
+  const bool edit = kind == model::ControlKind::kEditBox;
+  switch (message) {
+    case WM_GETDLGCODE: {
+      // The arrows come to the control, which moves the focus with those it does not use; an edit
+      // box takes Enter as well.
+      LRESULT code = DefSubclassProc(control, message, wparam, lparam) | DLGC_WANTARROWS;
+      const auto* key = reinterpret_cast<const MSG*>(lparam);
+      if (edit && key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) {
+        code |= DLGC_WANTMESSAGE;
+      }
+      return code;
+    }
+    case WM_KEYDOWN: {
+      const std::optional<ui::ArrowKey> arrow = ArrowOf(wparam);
+      if (arrow && !UsesArrow(kind, *arrow)) {
+        MoveFocus(index, *arrow);
+        return 0;
+      }
+      if (edit && wparam == VK_RETURN) {
+        static_cast<model::EditBox&>(*form_.Controls()[index]).Enter();
+        return 0;
+      }
+      return std::nullopt;
+    }
+    case WM_CHAR:
+      if (!edit) return std::nullopt;
+      if (wparam == L'\r') return 0;  // Enter was taken on its key: no beep for it
+      if (wparam >= L' ' && wparam != 0x7F) {
+        // A typed character: the change it makes (EN_CHANGE, sent while the box takes it) is
+        // typing, not a paste or a text set by the program.
+        typing_into_ = index;
+        const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
+        typing_into_ = ~std::size_t{0};
+        return result;
+      }
+      return std::nullopt;
+    case WM_SETFOCUS:
+      focus_control_ = control;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
 }
 
 void* MainWindow::HandleOf(std::string_view name) const {
@@ -248,11 +403,19 @@ void MainWindow::Refresh() {
     RefreshControl(i);
     wider = MakeRoomFor(i, platform::win32::Wide(form_.Controls()[i]->Text())) || wider;
   }
-  if (wider) ApplyLayout();
+  if (wider) {
+    ApplyLayout();
+    SetTabOrder();
+  }
   HWND window = static_cast<HWND>(window_);
   const std::wstring caption = platform::win32::Wide(form_.window.Caption());
   if (TextOf(window) != caption) SetWindowTextW(window, caption.c_str());
   refreshing_ = false;
+  const std::string focus = form_.window.Focus();
+  if (focus != focus_seen_) {
+    focus_seen_ = focus;
+    if (void* control = HandleOf(focus)) FocusControl(control);
+  }
   const std::uint64_t closes = form_.window.CloseRequestCount();
   if (closes != closes_seen_) {
     closes_seen_ = closes;
@@ -330,7 +493,13 @@ void MainWindow::Command(std::size_t index, unsigned code) {
       break;
     case K::kEditBox:
       if (code == EN_CHANGE && !refreshing_) {
-        control.SetText(platform::win32::Utf8(TextOf(native)));
+        std::string text = platform::win32::Utf8(TextOf(native));
+        auto& box = static_cast<model::EditBox&>(control);
+        if (typing_into_ == index) {
+          box.Type(std::move(text));
+        } else {
+          box.SetText(std::move(text));
+        }
       }
       break;
     default:
@@ -395,6 +564,10 @@ std::intptr_t MainWindow::OnMessage(unsigned message, std::uintptr_t wparam, std
     }
     case WM_CTLCOLORSTATIC:
       return Colours(reinterpret_cast<void*>(wparam), reinterpret_cast<void*>(lparam));
+    case WM_SETFOCUS:
+      // Back to the control that had it when the window lost the focus, or that the model chose.
+      if (focus_control_ != nullptr) SetFocus(static_cast<HWND>(focus_control_));
+      return 0;
     case WM_CLOSE:
       if (!on_close_ || on_close_()) DestroyWindow(window);
       return 0;

@@ -8,17 +8,26 @@
 //
 // The window has the control table's fixed size and places, widened where the texts it has shown
 // need it (laid out as the Qt window is, by ui::LayOutControls, plain arithmetic), the system's
-// dialog font, and the model's colours for the strips and labels. Destroy it only when no other
-// thread changes the form any more.
+// dialog font, and the model's colours for the strips and labels.
+//
+// The keyboard works as in the Qt window: Tab and Shift+Tab go through the controls that take the
+// focus in reading order (rows from top to bottom, left to right), an arrow key that a control
+// does not use itself moves the focus to the neighbour that way (ui::NeighbourInDirection), Enter
+// in an edit box is that box's Enter, and a character typed into an edit box reaches the model as
+// typing (EditBox::Type), while a paste or a text set otherwise is a plain change. The focus goes
+// where the model puts it (Window::SetFocus).
+// Destroy it only when no other thread changes the form any more.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/focus_neighbour.h"
 #include "ui/model/main_form.h"
 #include "ui/window_layout.h"
 
@@ -42,6 +51,9 @@ class MainWindow final : private model::ModelObserver {
   void Show();
   // Runs the message loop until the window is destroyed; its exit code (0).
   int RunMessageLoop();
+  // Serves `message` (an MSG* taken from the thread's queue) as the message loop does: Tab and
+  // Shift+Tab move the focus, everything else is dispatched. Window's thread.
+  void ServeMessage(void* message);
 
   // The window's handle (an HWND), for the dialog service's owner.
   void* Handle() const { return window_; }
@@ -50,6 +62,10 @@ class MainWindow final : private model::ModelObserver {
 
   // The window procedure's work; window's thread.
   std::intptr_t OnMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+  // The work of the control of row `index` on `message` before the control's own; nullopt when
+  // the control does its own. Window's thread.
+  std::optional<std::intptr_t> OnControlMessage(std::size_t index, unsigned message,
+                                                std::uintptr_t wparam, std::intptr_t lparam);
 
  private:
   void ControlChanged(const model::Control& control) override;
@@ -58,6 +74,11 @@ class MainWindow final : private model::ModelObserver {
   void Refresh();
   void RefreshControl(std::size_t index);
   void Command(std::size_t index, unsigned code);
+  // The controls that take the focus, stacked in reading order: the order of Tab.
+  void SetTabOrder();
+  // Gives the focus to the control that `arrow` leads to from row `from`.
+  void MoveFocus(std::size_t from, ui::ArrowKey arrow);
+  void FocusControl(void* control);
   // Places every control for the texts measured so far (ui::LayOutControls).
   void ApplyLayout();
   // Measures `text` for row `index` when its text counts for the layout; true when it needs more
@@ -75,6 +96,10 @@ class MainWindow final : private model::ModelObserver {
   bool refreshing_ = false;  // window's thread: the texts set by Refresh are no user's edits
   std::uint64_t closes_seen_ = 0;
   ui::TextWidths needed_{};  // window's thread: the widest text of each row that counts
+  // Window's thread.
+  std::string focus_seen_;         // the model's focus last applied
+  void* focus_control_ = nullptr;  // HWND: the control that has, or gets back, the focus
+  std::size_t typing_into_ = ~std::size_t{0};  // the edit box a character is being typed into
 };
 
 }  // namespace tarnbeck::win32ui
