@@ -40,6 +40,7 @@
 #include "platform/sound_player.h"
 #include "settings/settings_file.h"
 #include "settings/texts.h"
+#include "tests/support/paced_file_system.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -57,20 +58,6 @@
 
 namespace tarnbeck::qt {
 namespace {
-
-// The system's file system, with each block of a copy taking at least `block_pause` longer: a
-// slow stick, so that a copy is still running when a test acts on it.
-class PacedFileSystem final : public platform::FileSystemWrapper {
- public:
-  PacedFileSystem() : FileSystemWrapper(platform::SystemFileSystem()) {}
-  platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
-                                  std::span<std::byte> buffer) const override {
-    const auto pause = std::chrono::microseconds(block_pause_us.load());
-    if (pause.count() > 0) std::this_thread::sleep_for(pause);
-    return FileSystemWrapper::CopyBlock(source, destination, buffer);
-  }
-  std::atomic<std::int64_t> block_pause_us{0};
-};
 
 enum class Dialogs { kScripted, kReal };
 
@@ -121,7 +108,7 @@ struct Program {
                            : static_cast<model::DialogService&>(dialogs)};
   settings::Texts texts;
   platform::SilentSoundPlayer sound;
-  PacedFileSystem fs;
+  testing::PacedFileSystem fs;
   MainWindow window{form};
   ui::AppContext app{.form = form,
                      .texts = texts,

@@ -16,6 +16,13 @@
 // in an edit box is that box's Enter, and a character typed into an edit box reaches the model as
 // typing (EditBox::Type), while a paste or a text set otherwise is a plain change. The focus goes
 // where the model puts it (Window::SetFocus).
+//
+// A control's hint is its tooltip, over a disabled control too. The mail link takes clicks (with
+// the hand cursor) and the mouse's coming and going. Files dropped onto the window are taken as
+// ui/drop.h says. When the session ends, the window closes as its close box closes it, and waits,
+// serving its messages, for what the close puts off (a running job's end): Windows ends the
+// program once the window has answered.
+//
 // Destroy it only when no other thread changes the form any more.
 #pragma once
 
@@ -28,6 +35,7 @@
 #include <vector>
 
 #include "ui/focus_neighbour.h"
+#include "ui/handlers.h"
 #include "ui/model/main_form.h"
 #include "ui/window_layout.h"
 
@@ -47,6 +55,11 @@ class MainWindow final : private model::ModelObserver {
   // window closes; the window closes only when it returns true.
   void SetCloseHandler(std::function<bool()> handler) { on_close_ = std::move(handler); }
 
+  // Files dropped onto the window itself or onto the source, destination or sound box are taken as
+  // ui/drop.h says, for `ui` (which must outlive the window); until this is called none is taken.
+  // Window's thread.
+  void TakeDropsFor(ui::UiContext& ui);
+
   // Shows the window in the middle of the screen.
   void Show();
   // Runs the message loop until the window is destroyed; its exit code (0).
@@ -59,6 +72,9 @@ class MainWindow final : private model::ModelObserver {
   void* Handle() const { return window_; }
   // The handle of the control named `name`; nullptr when there is none.
   void* HandleOf(std::string_view name) const;
+  // The tooltip control (an HWND). Each control is a tool of it by its handle (TTF_IDISHWND) and,
+  // for when it is disabled, by its row's index in the window's area.
+  void* ToolTips() const { return tooltips_; }
 
   // The window procedure's work; window's thread.
   std::intptr_t OnMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
@@ -79,6 +95,14 @@ class MainWindow final : private model::ModelObserver {
   // Gives the focus to the control that `arrow` leads to from row `from`.
   void MoveFocus(std::size_t from, ui::ArrowKey arrow);
   void FocusControl(void* control);
+  void AddTools();
+  // Moves the tools by the window's area to their controls' places.
+  void PlaceTools();
+  void SetHint(std::size_t index, const std::string& hint);
+  void Dropped(void* drop);
+  // The session ends when this returns: closes the window as its close box does and serves the
+  // messages until what the close put off has closed it.
+  void EndSession();
   // Places every control for the texts measured so far (ui::LayOutControls).
   void ApplyLayout();
   // Measures `text` for row `index` when its text counts for the layout; true when it needs more
@@ -89,6 +113,7 @@ class MainWindow final : private model::ModelObserver {
   model::MainForm& form_;
   void* window_ = nullptr;       // HWND
   void* font_ = nullptr;         // HFONT
+  void* tooltips_ = nullptr;     // HWND
   std::vector<void*> controls_;  // HWND per form control, in build order
   std::vector<void*> brushes_;   // HBRUSH per form control (panels with a colour), or null
   std::function<bool()> on_close_;
@@ -100,6 +125,9 @@ class MainWindow final : private model::ModelObserver {
   std::string focus_seen_;         // the model's focus last applied
   void* focus_control_ = nullptr;  // HWND: the control that has, or gets back, the focus
   std::size_t typing_into_ = ~std::size_t{0};  // the edit box a character is being typed into
+  std::vector<std::string> hints_;             // the tooltip's text of each control
+  bool mouse_tracked_ = false;                 // the mail link is told when the mouse leaves it
+  ui::UiContext* drops_for_ = nullptr;
 };
 
 }  // namespace tarnbeck::win32ui
