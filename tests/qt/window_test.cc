@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -281,6 +282,19 @@ class WindowTest : public QObject {
     for (const char* moved : {"BtSource", "BtStrt", "BtExit", "GB_Language"}) {
       QCOMPARE(at(row(moved)).left(), ToQRect(plain.places[row(moved)]).left() + grow);
     }
+  }
+
+  // The mail link widens about its centre to what its address needs.
+  void mailLinkWidensForItsAddress() {
+    const auto table = model::ControlTable();
+    std::size_t mail = 0;
+    while (table[mail].name != "F_Mail") ++mail;
+    ui::TextWidths needed{};
+    needed[mail] = 201;
+    const ui::Rect wide = ui::LayOutControls(needed).places[mail];
+    const ui::Rect plain = ui::LayOutControls().places[mail];
+    QCOMPARE(wide.width, 201);
+    QVERIFY(std::abs(2 * wide.x + wide.width - (2 * plain.x + plain.width)) <= 1);
   }
 
   void buildShowsTheBuiltInCaptions() {

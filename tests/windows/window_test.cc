@@ -28,6 +28,7 @@
 #include "ui/handlers.h"
 #include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
+#include "ui/widest_texts.h"
 #include "ui/win32/window_binding.h"
 
 namespace tarnbeck::win32ui {
@@ -36,7 +37,8 @@ namespace {
 // The program as main.cc assembles it, with no sound, a settings file in a fresh folder, a
 // Russian locale and the dialogs scripted in advance (an unscripted one is a cancel).
 struct Program {
-  Program() {
+  // `dpi`: the dots per inch the window is laid out for; 0 for the display's.
+  explicit Program(int dpi = 0) : window(form, dpi) {
     dialogs.fail_when_unscripted = false;
     window.SetCloseHandler([this] { return ui::CloseMainWindow(ui); });
     window.TakeDropsFor(ui);
@@ -169,7 +171,7 @@ struct Program {
   model::MainForm form{dialogs};
   settings::Texts texts;
   platform::SilentSoundPlayer sound;
-  MainWindow window{form};
+  MainWindow window;
   ui::AppContext app{.form = form,
                      .texts = texts,
                      .fs = fs,
@@ -496,6 +498,49 @@ TEST(NativeWindow, TheSessionsEndStopsTheJobAndSavesTheSettings) {
   const std::string copied = folder + "\\big.bin";
   EXPECT_LT(testing::FileSize(copied), testing::FileSize(source));
   EXPECT_TRUE(testing::IsPrefixOf(copied, source));
+}
+
+// The font's height of the control named `name`, in pixels.
+LONG FontHeight(const Program& p, const char* name) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(p.Native(name), WM_GETFONT, 0, 0)),
+             sizeof(font), &font);
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+// At 144 dots per inch every control is half as tall again as at 96, and so is the font; every
+// caption and the widest value of each label fit whole at both, the mail address among them.
+TEST(NativeWindow, ScalesForTheDisplaysDpi) {
+  Program at96(96);
+  Program at144(144);
+  EXPECT_EQ(FontHeight(at144, "BtStrt"), MulDiv(FontHeight(at96, "BtStrt"), 3, 2));
+  for (const model::ControlSpec& spec : model::ControlTable()) {
+    if (spec.kind == model::ControlKind::kDropDownList) continue;  // its height is the system's
+    RECT small{};
+    RECT large{};
+    GetWindowRect(at96.Native(std::string(spec.name).c_str()), &small);
+    GetWindowRect(at144.Native(std::string(spec.name).c_str()), &large);
+    EXPECT_NEAR(large.bottom - large.top, (small.bottom - small.top) * 3 / 2.0, 1.0) << spec.name;
+  }
+  for (Program* p : {&at96, &at144}) {
+    SCOPED_TRACE(FontHeight(*p, "BtStrt"));
+    RECT before{};
+    GetClientRect(static_cast<HWND>(p->window.Handle()), &before);
+    for (const model::ControlSpec& spec : model::ControlTable()) {
+      for (const std::string_view value : ui::WidestTexts(spec.name)) {
+        p->form.Find(spec.name)->SetText(std::string(value));
+      }
+    }
+    ASSERT_TRUE(p->ServeUntil([&] { return p->TextOf("V_TotalSize") == "99999,9 Mb"; }));
+    // Laid out for them from the start: the window keeps its size.
+    RECT after{};
+    GetClientRect(static_cast<HWND>(p->window.Handle()), &after);
+    EXPECT_EQ(after.right, before.right);
+    for (const char* name : {"F_El_Time", "V_El_Time", "F_CurrentSpeed", "V_CurrentSpeed",
+                             "F_TotalSize", "V_TotalSize", "F_Source", "F_Mail"}) {
+      EXPECT_TRUE(p->TextFits(name)) << name << ": " << p->TextOf(name);
+    }
+  }
 }
 
 }  // namespace

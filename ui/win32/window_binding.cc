@@ -10,6 +10,7 @@
 
 #include "platform/win32/wide.h"
 #include "ui/drop.h"
+#include "ui/widest_texts.h"
 #include "ui/window_layout.h"
 
 namespace tarnbeck::win32ui {
@@ -135,7 +136,7 @@ NativeKind NativeKindOf(const model::ControlSpec& spec) {
 
 }  // namespace
 
-MainWindow::MainWindow(model::MainForm& form) : form_(form) {
+MainWindow::MainWindow(model::MainForm& form, int dpi) : form_(form) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   INITCOMMONCONTROLSEX common{sizeof(common), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common);
@@ -149,13 +150,21 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
   window_class.lpszClassName = kWindowClass;
   RegisterClassExW(&window_class);
 
+  // The system's message font is made for the display's dots per inch.
+  HDC screen = GetDC(nullptr);
+  const int display_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  dpi_ = dpi > 0 ? dpi : display_dpi;
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  if (display_dpi > 0) {
+    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi_, display_dpi);
+  }
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT frame{0, 0, ui::kClientWidth, ui::kClientHeight};
+  RECT frame{0, 0, Scaled(ui::kClientWidth), Scaled(ui::kClientHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   // The handle is stored by WM_NCCREATE; Handle() answers only once window_ is set, so the
   // messages of the creation itself go to DefWindowProcW.
@@ -199,6 +208,13 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
     }
   }
   AddTools();
+  // Room for the captions as built and for the widest value each label can show.
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    MakeRoomFor(i, platform::win32::Wide(form_.Controls()[i]->Text()));
+    for (const std::string_view value : ui::WidestTexts(table[i].name)) {
+      MakeRoomFor(i, platform::win32::Wide(std::string(value)));
+    }
+  }
   closes_seen_ = form_.window.CloseRequestCount();
   ApplyLayout();
   SetTabOrder();
@@ -209,7 +225,7 @@ MainWindow::MainWindow(model::MainForm& form) : form_(form) {
 void MainWindow::ApplyLayout() {
   const ui::WindowLayout layout = ui::LayOutControls(needed_);
   HWND window = static_cast<HWND>(window_);
-  RECT frame{0, 0, layout.client_width, layout.client_height};
+  RECT frame{0, 0, Scaled(layout.client_width), Scaled(layout.client_height)};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
   SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -229,8 +245,12 @@ void MainWindow::ApplyLayout() {
     const int height = table[i].kind == model::ControlKind::kDropDownList
                            ? layout.places[i].height + 120  // with its list open
                            : layout.places[i].height;
-    SetWindowPos(static_cast<HWND>(controls_[i]), nullptr, at.x, at.y, layout.places[i].width,
-                 height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Edges scaled, not sizes: neighbours stay neighbours.
+    const int left = Scaled(at.x);
+    const int top = Scaled(at.y);
+    SetWindowPos(static_cast<HWND>(controls_[i]), nullptr, left, top,
+                 Scaled(at.x + layout.places[i].width) - left, Scaled(at.y + height) - top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   PlaceTools();
   InvalidateRect(window, nullptr, TRUE);
@@ -352,10 +372,15 @@ bool MainWindow::MakeRoomFor(std::size_t index, const std::wstring& text) {
   GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(context, old);
   ReleaseDC(control, context);
-  if (size.cx <= needed_[index]) return false;
-  needed_[index] = size.cx;
+  // A pixel more than the extent (a glyph may reach past it by a fraction of one), in the table's
+  // 96 dots per inch, rounded up.
+  const int width = MulDiv(size.cx + 1, 96, dpi_) + 1;
+  if (width <= needed_[index]) return false;
+  needed_[index] = width;
   return true;
 }
+
+int MainWindow::Scaled(int length) const { return MulDiv(length, dpi_, 96); }
 
 MainWindow::~MainWindow() {
   form_.SetObserver(nullptr);

@@ -6,9 +6,11 @@
 // at a time), and the window's thread then reads the whole model; a worker never waits for the
 // window, and the window's thread never waits on a worker.
 //
-// The window has the control table's fixed size and places, widened where the texts it has shown
-// need it (laid out as the Qt window is, by ui::LayOutControls, plain arithmetic), the system's
-// dialog font, and the model's colours for the strips and labels.
+// The window has the control table's fixed size and places, widened where its texts need it (the
+// captions it has shown and the widest values its labels can show: laid out as the Qt window is,
+// by ui::LayOutControls, plain arithmetic), the system's message font, and the model's colours for
+// the strips and labels. The table's places are for 96 dots per inch; the window scales them, and
+// the font, for the display's.
 //
 // The keyboard works as in the Qt window: Tab and Shift+Tab go through the controls that take the
 // focus in reading order (rows from top to bottom, left to right), an arrow key that a control
@@ -45,8 +47,8 @@ class MainWindow final : private model::ModelObserver {
  public:
   // Creates the window and its controls (hidden) from the form's control table in build order,
   // shows the form's current state and observes the form from then on. `form` must outlive the
-  // window.
-  explicit MainWindow(model::MainForm& form);
+  // window. `dpi`: the dots per inch to lay the window out for; 0 for the display's.
+  explicit MainWindow(model::MainForm& form, int dpi = 0);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -109,8 +111,11 @@ class MainWindow final : private model::ModelObserver {
   // room than the row had.
   bool MakeRoomFor(std::size_t index, const std::wstring& text);
   std::intptr_t Colours(void* dc, void* control_window);
+  // `length` of the table's 96 dots per inch in the window's pixels.
+  int Scaled(int length) const;
 
   model::MainForm& form_;
+  int dpi_ = 96;
   void* window_ = nullptr;       // HWND
   void* font_ = nullptr;         // HFONT
   void* tooltips_ = nullptr;     // HWND
@@ -120,7 +125,7 @@ class MainWindow final : private model::ModelObserver {
   std::atomic<bool> refresh_posted_{false};
   bool refreshing_ = false;  // window's thread: the texts set by Refresh are no user's edits
   std::uint64_t closes_seen_ = 0;
-  ui::TextWidths needed_{};  // window's thread: the widest text of each row that counts
+  ui::TextWidths needed_{};  // window's thread: the widest text of each row that counts, at 96 dpi
   // Window's thread.
   std::string focus_seen_;         // the model's focus last applied
   void* focus_control_ = nullptr;  // HWND: the control that has, or gets back, the focus
