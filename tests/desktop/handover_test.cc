@@ -22,7 +22,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_files.h"
 #include "ui/model/control_table.h"
-#include "ui/qt/window_layout.h"
+#include "ui/window_layout.h"
 
 namespace tarnbeck::testing {
 namespace {
@@ -103,9 +103,9 @@ const Selection kThreeFiles = {"-reverse", "a file with blanks.bin",
                                "Отчёт за «май», it's \"ready\".bin"};
 
 // Where a control of the window lies, in the window's own pixels.
-qt::Rect PlaceOf(std::string_view control) {
+ui::Rect PlaceOf(std::string_view control) {
   const auto table = model::ControlTable();
-  const auto rects = qt::LayOutControls();
+  const auto rects = ui::LayOutControls();
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].name == control) return rects.places[i];
   }
@@ -114,12 +114,12 @@ qt::Rect PlaceOf(std::string_view control) {
 }
 
 void ClickInto(XClient& x, XClient::XWindow window, std::string_view control) {
-  const qt::Rect place = PlaceOf(control);
+  const ui::Rect place = PlaceOf(control);
   x.ClickAt(window, place.x + place.width / 2, place.y + place.height / 2);
 }
 
 // How many pixels of `place` in `picture` are dark: text drawn there.
-int DarkPixels(const QImage& picture, const qt::Rect& place) {
+int DarkPixels(const QImage& picture, const ui::Rect& place) {
   int dark = 0;
   for (int y = place.y; y < place.y + place.height; ++y) {
     for (int x = place.x; x < place.x + place.width; ++x) {
@@ -188,7 +188,7 @@ class HandOverTest : public DesktopTest {
   void ChooseDestinationAndStart(XClient::XWindow window, const std::string& folder,
                                  const std::string& picture) {
     // Painting follows the mapping: a window on the screen is mostly its light background.
-    const qt::Rect whole{0, 0, qt::kClientWidth, qt::kClientHeight};
+    const ui::Rect whole{0, 0, ui::kClientWidth, ui::kClientHeight};
     const int area = whole.width * whole.height;
     const auto deadline = std::chrono::steady_clock::now() + seconds(10);
     const auto wait_for = [&](const std::function<bool(const QImage&)>& shown) {
@@ -204,8 +204,8 @@ class HandOverTest : public DesktopTest {
     x_.Type(folder);
     // The typed text is painted a moment later: a letter has some 10 dark pixels inside the
     // box's frame, where an empty box has only its caret.
-    const qt::Rect place = PlaceOf("Ed_Destination");
-    const qt::Rect box{place.x + 3, place.y + 3, place.width - 6, place.height - 6};
+    const ui::Rect place = PlaceOf("Ed_Destination");
+    const ui::Rect box{place.x + 3, place.y + 3, place.width - 6, place.height - 6};
     const int written = 5 * static_cast<int>(folder.size());
     SavePicture(wait_for([&](const QImage& now) { return DarkPixels(now, box) >= written; }),
                 picture);

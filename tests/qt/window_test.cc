@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@
 #include "platform/sound_player.h"
 #include "settings/settings_file.h"
 #include "settings/texts.h"
+#include "tests/support/paced_file_system.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -52,25 +54,11 @@
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/dialog_service.h"
 #include "ui/qt/window_binding.h"
-#include "ui/qt/window_layout.h"
 #include "ui/widest_texts.h"
+#include "ui/window_layout.h"
 
 namespace tarnbeck::qt {
 namespace {
-
-// The system's file system, with each block of a copy taking at least `block_pause` longer: a
-// slow stick, so that a copy is still running when a test acts on it.
-class PacedFileSystem final : public platform::FileSystemWrapper {
- public:
-  PacedFileSystem() : FileSystemWrapper(platform::SystemFileSystem()) {}
-  platform::BlockCounts CopyBlock(platform::File& source, platform::File& destination,
-                                  std::span<std::byte> buffer) const override {
-    const auto pause = std::chrono::microseconds(block_pause_us.load());
-    if (pause.count() > 0) std::this_thread::sleep_for(pause);
-    return FileSystemWrapper::CopyBlock(source, destination, buffer);
-  }
-  std::atomic<std::int64_t> block_pause_us{0};
-};
 
 enum class Dialogs { kScripted, kReal };
 
@@ -121,7 +109,7 @@ struct Program {
                            : static_cast<model::DialogService&>(dialogs)};
   settings::Texts texts;
   platform::SilentSoundPlayer sound;
-  PacedFileSystem fs;
+  testing::PacedFileSystem fs;
   MainWindow window{form};
   ui::AppContext app{.form = form,
                      .texts = texts,
@@ -141,7 +129,7 @@ struct Program {
   int closes = 0;
 };
 
-QRect ToQRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+QRect ToQRect(const ui::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 // Drags `mime` onto `widget` as a file manager does: the drag enters, and when the widget takes
 // it, it is dropped. True when the widget took the drag.
@@ -228,9 +216,9 @@ class WindowTest : public QObject {
   void placesFollowTheRows() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    const WindowLayout layout = LayOutControls();
-    QCOMPARE(layout.client_width, kClientWidth);
-    QCOMPARE(layout.client_height, kClientHeight);
+    const ui::WindowLayout layout = ui::LayOutControls();
+    QCOMPARE(layout.client_width, ui::kClientWidth);
+    QCOMPARE(layout.client_height, ui::kClientHeight);
     const auto table = model::ControlTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size())) ==
@@ -268,16 +256,16 @@ class WindowTest : public QObject {
       }
       return table.size();
     };
-    TextWidths needed{};
+    ui::TextWidths needed{};
     needed[row("F_Es_Time")] = caption;
     needed[row("V_El_Time")] = value;
     // The other frames' captions narrow: they have room to spare.
     for (const char* name : {"F_CurrentSpeed", "F_AverSpeed", "F_IsCopied", "F_TotalSize"}) {
       needed[row(name)] = 10;
     }
-    const WindowLayout layout = LayOutControls(needed);
-    const WindowLayout plain = LayOutControls();
-    QCOMPARE(layout.client_width, kClientWidth + grow);
+    const ui::WindowLayout layout = ui::LayOutControls(needed);
+    const ui::WindowLayout plain = ui::LayOutControls();
+    QCOMPARE(layout.client_width, ui::kClientWidth + grow);
     const auto at = [&layout](std::size_t i) { return ToQRect(layout.places[i]); };
     // The caption holds its text, a gap before its value, which holds its own.
     QVERIFY(at(row("F_Es_Time")).width() >= caption);
@@ -294,6 +282,19 @@ class WindowTest : public QObject {
     for (const char* moved : {"BtSource", "BtStrt", "BtExit", "GB_Language"}) {
       QCOMPARE(at(row(moved)).left(), ToQRect(plain.places[row(moved)]).left() + grow);
     }
+  }
+
+  // The mail link widens about its centre to what its address needs.
+  void mailLinkWidensForItsAddress() {
+    const auto table = model::ControlTable();
+    std::size_t mail = 0;
+    while (table[mail].name != "F_Mail") ++mail;
+    ui::TextWidths needed{};
+    needed[mail] = 201;
+    const ui::Rect wide = ui::LayOutControls(needed).places[mail];
+    const ui::Rect plain = ui::LayOutControls().places[mail];
+    QCOMPARE(wide.width, 201);
+    QVERIFY(std::abs(2 * wide.x + wide.width - (2 * plain.x + plain.width)) <= 1);
   }
 
   void buildShowsTheBuiltInCaptions() {

@@ -14,11 +14,11 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "ui/focus_neighbour.h"
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/dialog_service.h"
-#include "ui/qt/focus_neighbour.h"
-#include "ui/qt/window_layout.h"
 #include "ui/widest_texts.h"
+#include "ui/window_layout.h"
 
 namespace tarnbeck::qt {
 namespace {
@@ -59,19 +59,19 @@ QString AsWindowTitle(QString text) {
   return text.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
 }
 
-std::optional<ArrowKey> ArrowOf(const QKeyEvent& key) {
+std::optional<ui::ArrowKey> ArrowOf(const QKeyEvent& key) {
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
     return std::nullopt;
   }
   switch (key.key()) {
     case Qt::Key_Left:
-      return ArrowKey::kLeft;
+      return ui::ArrowKey::kLeft;
     case Qt::Key_Right:
-      return ArrowKey::kRight;
+      return ui::ArrowKey::kRight;
     case Qt::Key_Up:
-      return ArrowKey::kUp;
+      return ui::ArrowKey::kUp;
     case Qt::Key_Down:
-      return ArrowKey::kDown;
+      return ui::ArrowKey::kDown;
     default:
       return std::nullopt;
   }
@@ -79,8 +79,8 @@ std::optional<ArrowKey> ArrowOf(const QKeyEvent& key) {
 
 // Whether `widget` uses `arrow` itself: an edit box moves its cursor left and right, the drop-down
 // list changes its entry up and down. Buttons and check boxes use none.
-bool UsesArrow(const QWidget* widget, ArrowKey arrow) {
-  const bool horizontal = arrow == ArrowKey::kLeft || arrow == ArrowKey::kRight;
+bool UsesArrow(const QWidget* widget, ui::ArrowKey arrow) {
+  const bool horizontal = arrow == ui::ArrowKey::kLeft || arrow == ui::ArrowKey::kRight;
   if (qobject_cast<const QLineEdit*>(widget) != nullptr) return horizontal;
   if (qobject_cast<const QComboBox*>(widget) != nullptr) return !horizontal;
   return false;
@@ -188,22 +188,22 @@ void MainWindow::Connect(std::size_t index) {
 
 void MainWindow::SetTabOrder() {
   std::vector<QWidget*> takers;
-  std::vector<Rect> places;
+  std::vector<ui::Rect> places;
   for (QWidget* widget : widgets_) {
     if (widget->focusPolicy() == Qt::NoFocus) continue;
     const QPoint origin = widget->mapTo(this, QPoint(0, 0));
     takers.push_back(widget);
-    places.push_back(Rect{origin.x(), origin.y(), widget->width(), widget->height()});
+    places.push_back(ui::Rect{origin.x(), origin.y(), widget->width(), widget->height()});
   }
   QWidget* previous = nullptr;
-  for (const std::size_t i : ReadingOrder(places)) {
+  for (const std::size_t i : ui::ReadingOrder(places)) {
     if (previous != nullptr) QWidget::setTabOrder(previous, takers[i]);
     previous = takers[i];
   }
 }
 
 bool MainWindow::MakeRoomFor(std::size_t index, const QString& text) {
-  if (!TextCounts(model::ControlTable()[index].name)) return false;
+  if (!ui::TextCounts(model::ControlTable()[index].name)) return false;
   // A pixel more than the advance: a glyph may reach past it by a fraction of one.
   const int width = widgets_[index]->fontMetrics().horizontalAdvance(text) + 1;
   if (width <= needed_[index]) return false;
@@ -212,10 +212,10 @@ bool MainWindow::MakeRoomFor(std::size_t index, const QString& text) {
 }
 
 void MainWindow::ApplyLayout() {
-  layout_ = LayOutControls(needed_);
+  layout_ = ui::LayOutControls(needed_);
   setFixedSize(layout_.client_width, layout_.client_height);
   for (std::size_t i = 0; i < widgets_.size(); ++i) {
-    const Rect& r = layout_.places[i];
+    const ui::Rect& r = layout_.places[i];
     widgets_[i]->setGeometry(r.x, r.y, r.width, r.height);
   }
 }
@@ -268,7 +268,7 @@ void MainWindow::dropEvent(QDropEvent* event) { Dragged(event); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-    const std::optional<ArrowKey> arrow = ArrowOf(*static_cast<QKeyEvent*>(event));
+    const std::optional<ui::ArrowKey> arrow = ArrowOf(*static_cast<QKeyEvent*>(event));
     auto* widget = static_cast<QWidget*>(watched);
     if (arrow && !UsesArrow(widget, *arrow)) {
       MoveFocus(widget, *arrow);
@@ -311,13 +311,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::MoveFocus(QWidget* from, ArrowKey arrow) {
+void MainWindow::MoveFocus(QWidget* from, ui::ArrowKey arrow) {
   const auto rect_in_window = [this](const QWidget* widget) {
     const QPoint origin = widget->mapTo(this, QPoint(0, 0));
-    return Rect{origin.x(), origin.y(), widget->width(), widget->height()};
+    return ui::Rect{origin.x(), origin.y(), widget->width(), widget->height()};
   };
   std::vector<QWidget*> takers;
-  std::vector<Rect> places;
+  std::vector<ui::Rect> places;
   for (QWidget* widget : widgets_) {
     if (widget == from || widget->focusPolicy() == Qt::NoFocus || !widget->isEnabled() ||
         !widget->isVisibleTo(this)) {
@@ -326,7 +326,7 @@ void MainWindow::MoveFocus(QWidget* from, ArrowKey arrow) {
     takers.push_back(widget);
     places.push_back(rect_in_window(widget));
   }
-  if (const auto next = NeighbourInDirection(places, rect_in_window(from), arrow)) {
+  if (const auto next = ui::NeighbourInDirection(places, rect_in_window(from), arrow)) {
     takers[*next]->setFocus(Qt::OtherFocusReason);
   }
 }

@@ -4,7 +4,7 @@
 // Built and used on the GUI thread. The model may change on any thread: a change only marks the
 // control dirty and queues one refresh on the GUI thread, so a worker never waits for the window.
 //
-// The window is laid out for its texts in the fonts they are drawn in (see LayOutControls): the
+// The window is laid out for its texts in the fonts they are drawn in (see ui::LayOutControls): the
 // captions it has shown and the widest values its labels can show. A text wider than any before
 // lays it out again, which may widen the window by what that text needs. Tab follows the controls
 // in reading order.
@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "ui/drop.h"
+#include "ui/focus_neighbour.h"
 #include "ui/model/main_form.h"
-#include "ui/qt/focus_neighbour.h"
-#include "ui/qt/window_layout.h"
+#include "ui/window_layout.h"
 
 class QLineEdit;
 
@@ -62,7 +62,7 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   QWidget* WidgetOf(std::string_view name) const;
 
   // The layout in force. GUI thread.
-  const WindowLayout& Layout() const { return layout_; }
+  const ui::WindowLayout& Layout() const { return layout_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,8 +89,9 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   bool MakeRoomFor(std::size_t index, const QString& text);
   void ApplyLayout();
   void TextEdited(std::size_t index, QLineEdit* edit, const QString& text);
-  // Gives the focus to the control that `arrow` leads to from `from` (see NeighbourInDirection).
-  void MoveFocus(QWidget* from, ArrowKey arrow);
+  // Gives the focus to the control that `arrow` leads to from `from` (see
+  // ui::NeighbourInDirection).
+  void MoveFocus(QWidget* from, ui::ArrowKey arrow);
   void RunOrHold(std::function<void()> action);
   // A drag or drop event over the window: accepted (and, for a drop, carried out) when the drop
   // is taken where the pointer is (a box, or the window), refused otherwise.
@@ -111,8 +112,8 @@ class MainWindow final : public QWidget, private model::ModelObserver {
   bool refresh_queued_ = false;  // guarded by mu_
 
   // GUI thread only.
-  TextWidths needed_{};  // the widest text of each row whose text counts, in pixels
-  WindowLayout layout_;
+  ui::TextWidths needed_{};  // the widest text of each row whose text counts, in pixels
+  ui::WindowLayout layout_;
   std::uint64_t repaints_seen_ = 0;
   std::uint64_t closes_seen_ = 0;
   std::string focus_seen_;

@@ -81,6 +81,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return false;
   });
 
+  window.TakeDropsFor(ui);
   ui::BuildMainWindow(ui, parameters);
 
   window.Show();

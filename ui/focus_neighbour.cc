@@ -1,9 +1,9 @@
-#include "ui/qt/focus_neighbour.h"
+#include "ui/focus_neighbour.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace tarnbeck::qt {
+namespace tarnbeck::ui {
 namespace {
 
 // Coordinates doubled, so that centres stay whole numbers.
@@ -87,4 +87,4 @@ std::optional<std::size_t> NeighbourInDirection(std::span<const Rect> candidates
   return best;
 }
 
-}  // namespace tarnbeck::qt
+}  // namespace tarnbeck::ui

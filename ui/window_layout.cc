@@ -1,10 +1,10 @@
-#include "ui/qt/window_layout.h"
+#include "ui/window_layout.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 
-namespace tarnbeck::qt {
+namespace tarnbeck::ui {
 namespace {
 
 constexpr int kGroupTop = 22;
@@ -172,7 +172,7 @@ std::array<model::ControlSpec, model::kControlCount> RowsForTexts(const TextWidt
 }  // namespace
 
 bool TextCounts(std::string_view name) {
-  if (name == "F_Source" || name == "F_Destination") return true;
+  if (name == "F_Source" || name == "F_Destination" || name == "F_Mail") return true;
   for (const Frame& frame : kFrames) {
     for (int r = 0; r < 2; ++r) {
       if (name == frame.captions[r] || name == frame.values[r]) return true;
@@ -221,11 +221,13 @@ WindowLayout LayOutControls(const TextWidths& needed) {
       rooms[room_count++] = {spec.name, area, area, spec.docking_gap};
     }
     if (spec.name == "F_Mail") {
-      placed[i].x -= kMailLinkExtra / 2;
-      placed[i].width += kMailLinkExtra;
+      // About the same centre: wider by kMailLinkExtra, or as wide as its address needs.
+      const int width = std::max(placed[i].width + kMailLinkExtra, needed[i]);
+      placed[i].x -= (width - placed[i].width) / 2;
+      placed[i].width = width;
     }
   }
   return layout;
 }
 
-}  // namespace tarnbeck::qt
+}  // namespace tarnbeck::ui

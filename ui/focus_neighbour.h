@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "ui/qt/window_layout.h"
+#include "ui/window_layout.h"
 
-namespace tarnbeck::qt {
+namespace tarnbeck::ui {
 
 // The indexes of `rects` in reading order, the Tab order: rows from top to bottom, left to right
 // within a row. A rectangle belongs to the row of the first one above it (by top edge) whose
@@ -30,4 +30,4 @@ enum class ArrowKey { kLeft, kRight, kUp, kDown };
 std::optional<std::size_t> NeighbourInDirection(std::span<const Rect> candidates, const Rect& from,
                                                 ArrowKey arrow);
 
-}  // namespace tarnbeck::qt
+}  // namespace tarnbeck::ui

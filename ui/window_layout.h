@@ -8,7 +8,7 @@
 
 #include "ui/model/control_table.h"
 
-namespace tarnbeck::qt {
+namespace tarnbeck::ui {
 
 struct Rect {
   int x = 0;
@@ -26,8 +26,8 @@ inline constexpr int kClientHeight = 1 + 278 + 23 + 1;
 
 // The width, in the window's pixels, that the widest text of each control of ControlTable() (same
 // index) needs in the font it is drawn in; 0 for a control whose text does not count. Counted are
-// the two caption labels before the boxes and the captions and values of the three frames
-// (times, speeds, sizes).
+// the two caption labels before the boxes, the captions and values of the three frames (times,
+// speeds, sizes) and the mail link.
 using TextWidths = std::array<int, model::kControlCount>;
 
 struct WindowLayout {
@@ -56,8 +56,8 @@ struct WindowLayout {
 //   - When the window is wider, what spans it (the boxes, both strips and their bars, the options
 //     frame, the author strip) grows with it, and what stands at its right edge (the browse
 //     buttons, Start and Exit, the language group, the mail link) moves with it.
-//   One exception: the mail link is 40 pixels wider than its row, about the same centre, so that
-//   the address fits in this window's font.
+//   One exception: the mail link is 40 pixels wider than its row, or as wide as its address needs
+//   when that is wider still, about the same centre, so that the address fits whole.
 WindowLayout LayOutControls(const TextWidths& needed = {});
 
 // True for the controls whose texts LayOutControls makes room for (see TextWidths).
@@ -66,4 +66,4 @@ bool TextCounts(std::string_view name);
 // The inner area of a container of `size`, relative to the container (see LayOutControls).
 Rect InnerArea(const model::ControlSpec& container, int width, int height);
 
-}  // namespace tarnbeck::qt
+}  // namespace tarnbeck::ui
