@@ -3,6 +3,7 @@
 # mingw-w64's -posix compilers, statically linked, into build-windows/. The programs need only the
 # system's DLLs and lie there with their language files:
 #   build-windows/cli/tarnbeck-cli.exe, build-windows/cli/*.lng
+#   build-windows/ui/win32/tarnbeck.exe, build-windows/ui/win32/*.lng
 #   tools/build-windows.sh           builds them
 #   tools/build-windows.sh --test    builds them and their tests, and runs the tests under Wine
 set -euo pipefail
@@ -13,6 +14,7 @@ packages=(
   wine wine64  # the tests run the .exe files under Wine
   cmake ninja-build
   libgtest-dev  # GoogleTest's sources (/usr/src/googletest), built for Windows with the tests
+  librsvg2-bin python3  # the program's icon: its SVG rendered to PNGs, packed into an .ico
 )
 is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()

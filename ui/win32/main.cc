@@ -22,6 +22,7 @@
 #include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
 #include "ui/win32/dialog_service.h"
+#include "ui/win32/program_icon.h"
 #include "ui/win32/window_binding.h"
 
 namespace {
@@ -53,6 +54,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   settings::Texts texts;
   win32ui::MainWindow window(form);
   dialogs.SetOwner(window.Handle());
+  win32ui::SetProgramIcon(window.Handle());
   ui::AppContext app = ui::SystemAppContext(form, texts, *sound);
   // After everything its job uses, so that it is destroyed (the job stopped) first.
   ui::JobPresenter job(app);
