@@ -1,0 +1,164 @@
+// A Windows process for the end-to-end scripts: looks at files and at the program's window from
+// outside, as another program would. Prints what it saw; exits 0 when the look passed, 1 when
+// not, 2 on wrong use.
+//   probe.exe read FILE      opens FILE to read it, as a player does (sharing read and write),
+//                            and reads its first bytes
+//   probe.exe write FILE     opens FILE to write it (sharing everything): must be refused with a
+//                            sharing violation while a copy holds it
+//   probe.exe message [close]  waits for a message box, prints its caption and texts (UTF-8),
+//                            presses its OK button and, with "close", closes the window that
+//                            owns the box
+//   probe.exe icon           waits for the program's window, checks that its executable's icon
+//                            holds the sizes Windows shows (16, 32, 48, 256), then closes the
+//                            window (under Wine another process reads no icon from a window:
+//                            WM_GETICON answers null; tests/windows/icon_test.cc reads them)
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TarnbeckMainWindow";
+
+std::wstring Text(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::string Utf8(const std::wstring& text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+int Read(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::printf("read refused: error %lu\n", GetLastError());
+    return 1;
+  }
+  char bytes[4096];
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, bytes, sizeof(bytes), &got, nullptr);
+  CloseHandle(file);
+  std::printf("read %lu bytes\n", got);
+  return read && got > 0 ? 0 : 1;
+}
+
+int Write(const wchar_t* path) {
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    std::printf("write refused: error %lu\n", error);
+    return error == ERROR_SHARING_VIOLATION ? 0 : 1;
+  }
+  CloseHandle(file);
+  std::printf("write allowed\n");
+  return 1;
+}
+
+// The sizes (in pixels, 256 for 0) of the images of icon group 1 in the executable `path`.
+std::set<int> IconSizes(const wchar_t* path) {
+  std::set<int> sizes;
+  HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return sizes;
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // group icon
+  if (resource != nullptr) {
+    const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
+    const int count = group[4] | (group[5] << 8);
+    for (int i = 0; i < count; ++i) {
+      const BYTE width = group[6 + 14 * i];  // each directory entry: 14 bytes
+      sizes.insert(width == 0 ? 256 : width);
+    }
+  }
+  FreeLibrary(module);
+  return sizes;
+}
+
+int Icon() {
+  HWND window = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Polled: the window belongs to another process, which tells nobody when it has made it.
+  while ((window = FindWindowW(kWindowClass, nullptr)) == nullptr || !IsWindowVisible(window)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::printf("no window\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  wchar_t path[MAX_PATH] = {};
+  DWORD length = MAX_PATH;
+  QueryFullProcessImageNameW(process, 0, path, &length);
+  CloseHandle(process);
+  const std::set<int> sizes = IconSizes(path);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+
+  std::printf("icon sizes in the program's file:");
+  for (const int size : sizes) std::printf(" %d", size);
+  std::printf("\n");
+  const bool every_size =
+      sizes.count(16) + sizes.count(32) + sizes.count(48) + sizes.count(256) == 4;
+  return every_size ? 0 : 1;
+}
+
+// Waits for a message box (a visible dialog), prints its caption and texts, and presses its OK
+// button; then closes the window that owns the box when `close_owner`.
+int Message(bool close_owner) {
+  HWND box = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Polled: the box belongs to another process, which tells nobody when it has made it.
+  while ((box = FindWindowW(L"#32770", nullptr)) == nullptr || !IsWindowVisible(box)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::printf("no message box\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::wstring text = Text(box);
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    text += L"\n" + Text(child);
+  }
+  std::fputs(Utf8(text).c_str(), stdout);
+  std::printf("\n");
+  HWND owner = GetWindow(box, GW_OWNER);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  if (!close_owner) return 0;
+  if (owner == nullptr) {
+    std::printf("the box has no owner to close\n");
+    return 1;
+  }
+  PostMessageW(owner, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring what = argc >= 2 ? argv[1] : L"";
+  if (what == L"read" && argc == 3) return Read(argv[2]);
+  if (what == L"write" && argc == 3) return Write(argv[2]);
+  if (what == L"icon" && argc == 2) return Icon();
+  if (what == L"message" && (argc == 2 || (argc == 3 && argv[2] == std::wstring(L"close")))) {
+    return Message(argc == 3);
+  }
+  std::printf("usage: probe.exe read FILE | write FILE | message [close] | icon\n");
+  return 2;
+}
