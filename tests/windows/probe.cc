@@ -8,12 +8,16 @@
 //   probe.exe message [close]  waits for a message box, prints its caption and texts (UTF-8),
 //                            presses its OK button and, with "close", closes the window that
 //                            owns the box
+//   probe.exe window TEXT    waits for the program's window to show TEXT in a control, has it
+//                            painted and prints where it and its progress bars lie
 //   probe.exe icon           waits for the program's window, checks that its executable's icon
 //                            holds the sizes Windows shows (16, 32, 48, 256), then closes the
 //                            window (under Wine another process reads no icon from a window:
 //                            WM_GETICON answers null; tests/windows/icon_test.cc reads them)
 
 #include <windows.h>
+// After windows.h:
+#include <commctrl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -118,6 +122,65 @@ int Icon() {
   return every_size ? 0 : 1;
 }
 
+// The text of a control of another process, asked of the control itself.
+std::wstring ControlText(HWND control) {
+  wchar_t text[1024] = {};
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
+                           5000, &length)) {
+    return L"";
+  }
+  return std::wstring(text, length);
+}
+
+// Waits for the program's window to show `text` in one of its controls, has it painted, then
+// prints where its inside lies on the screen ("client X Y WIDTH HEIGHT") and each visible progress
+// bar, placed in it ("bar X Y WIDTH HEIGHT POSITION MAXIMUM").
+int Window(const std::wstring& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    HWND window = FindWindowW(kWindowClass, nullptr);
+    if (window != nullptr && IsWindowVisible(window)) {
+      bool shown = false;
+      for (HWND child = GetWindow(window, GW_CHILD); child != nullptr && !shown;
+           child = GetWindow(child, GW_HWNDNEXT)) {
+        shown = ControlText(child) == text;
+      }
+      if (shown) {
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+        RECT inside{};
+        GetClientRect(window, &inside);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, inside.right, inside.bottom);
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+          wchar_t class_name[32] = {};
+          GetClassNameW(child, class_name, 32);
+          if (std::wstring(class_name) != L"msctls_progress32" || !IsWindowVisible(child)) {
+            continue;
+          }
+          RECT bar{};
+          GetWindowRect(child, &bar);
+          const LRESULT position = SendMessageW(child, PBM_GETPOS, 0, 0);
+          const LRESULT maximum = SendMessageW(child, PBM_GETRANGE, FALSE, 0);
+          std::printf("bar %ld %ld %ld %ld %lld %lld\n", bar.left - origin.x, bar.top - origin.y,
+                      bar.right - bar.left, bar.bottom - bar.top,
+                      static_cast<long long>(position), static_cast<long long>(maximum));
+        }
+        return 0;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::printf("no window showing the text\n");
+      return 1;
+    }
+    // Polled: the window belongs to another process, which tells nobody when it shows a text.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 // Waits for a message box (a visible dialog), prints its caption and texts, and presses its OK
 // button; then closes the window that owns the box when `close_owner`.
 int Message(bool close_owner) {
@@ -156,9 +219,10 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"read" && argc == 3) return Read(argv[2]);
   if (what == L"write" && argc == 3) return Write(argv[2]);
   if (what == L"icon" && argc == 2) return Icon();
+  if (what == L"window" && argc == 3) return Window(argv[2]);
   if (what == L"message" && (argc == 2 || (argc == 3 && argv[2] == std::wstring(L"close")))) {
     return Message(argc == 3);
   }
-  std::printf("usage: probe.exe read FILE | write FILE | message [close] | icon\n");
+  std::printf("usage: probe.exe read FILE | write FILE | message [close] | window TEXT | icon\n");
   return 2;
 }
