@@ -50,6 +50,7 @@ head -c 1500000000 /dev/urandom >"$work/source.bin"
 mkdir "$work/program" "$work/dest"
 cp "$exe" "$@" "$work/program/"
 source_name=$(windows "$work/source.bin")
+program_name=$(windows "$work/program/$(basename "$exe")")
 
 # How many pixels of the picture $1 have the colour $2.
 count() {
@@ -84,10 +85,11 @@ for language in English Русский; do
   wine "$work/program/tarnbeck.exe" "$source_name" "$(windows "$work/dest")" \
     >"$work/out.txt" 2>&1 &
   program=$!
-  wine "$probe" window "$source_name" 2>&1 | tr -d '\r' >"$work/where.txt" ||
+  wine "$probe" window "$program_name" "$source_name" 2>&1 | tr -d '\r' >"$work/where.txt" ||
     fail "$language: $(cat "$work/where.txt")"
   picture "before-start-$tag.png"
-  wine "$probe" icon >/dev/null 2>&1 || fail "$language: the window could not be closed"
+  wine "$probe" icon "$program_name" >/dev/null 2>&1 ||
+    fail "$language: the window could not be closed"
   wait "$program" || fail "$language: the window ended with $?"
   program=""
 
@@ -100,7 +102,7 @@ for language in English Русский; do
     [ $SECONDS -lt $deadline ] || fail "$language: the copy did not begin"
     sleep 0.02  # between two looks at the file's size; the loop waits for the size
   done
-  wine "$probe" window "$source_name" 2>&1 | tr -d '\r' >"$work/where.txt" ||
+  wine "$probe" window "$program_name" "$source_name" 2>&1 | tr -d '\r' >"$work/where.txt" ||
     fail "$language: $(cat "$work/where.txt")"
   picture "mid-copy-$tag.png"
   [ "$(stat -c %s "$work/dest/source.bin")" -lt 1500000000 ] ||

@@ -78,7 +78,7 @@ grep -q 'locked by another program' "$work/second.txt" ||
 "$wine" "$program" "$(windows "$source")" "$(windows "$work/dest")" /START \
   >"$work/second.txt" 2>&1 &
 second=$!
-"$wine" "$probe" message close >"$work/box.txt" 2>&1 ||
+"$wine" "$probe" message "$(windows "$program")" close >"$work/box.txt" 2>&1 ||
   fail "no message box from the second tarnbeck.exe: $(cat "$work/box.txt")"
 grep -q 'locked by another program' "$work/box.txt" ||
   fail "the second tarnbeck.exe did not say why: $(cat "$work/box.txt")"

@@ -54,7 +54,8 @@ grep -q 'Language=' "$work/program/tarnbeck.ini" || fail "no settings file besid
 # The window, found and closed by another process.
 "$wine" "$work/program/$(basename "$exe")" >"$work/out.txt" 2>&1 &
 program=$!
-"$wine" "$probe" icon >"$work/probe.txt" 2>&1 || fail "the icon: $(cat "$work/probe.txt")"
+"$wine" "$probe" icon "$(windows "$work/program/$(basename "$exe")")" >"$work/probe.txt" 2>&1 ||
+  fail "the icon: $(cat "$work/probe.txt")"
 wait "$program" || fail "tarnbeck.exe closed by WM_CLOSE ended with $?"
 program=""
 echo "tarnbeck.exe copied, continued and refused as it should; $(cat "$work/probe.txt")"
