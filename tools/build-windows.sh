@@ -16,6 +16,7 @@ packages=(
   libgtest-dev  # GoogleTest's sources (/usr/src/googletest), built for Windows with the tests
   librsvg2-bin python3  # the program's icon: its SVG rendered to PNGs, packed into an .ico
   xvfb imagemagick  # the test that takes pictures of the window on an X screen
+  pulseaudio  # a private sound server: the sound test's real output device
 )
 is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()

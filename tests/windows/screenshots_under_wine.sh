@@ -30,6 +30,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT  # a time-out's signal ends the script through its cleanup too
 fail() { echo "FAIL: $*" >&2; exit 1; }
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -60,6 +61,14 @@ count() {
 # The colour of the pixel at $2,$3 of the picture $1.
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
+# Waits for the window to show the source's name, and writes where it lies to where.txt. Into a
+# file, never a pipe: a Wine process the probe starts (the desktop's) may keep its output open.
+where() {
+  wine "$probe" window "$program_name" "$source_name" >"$work/where.raw" 2>&1 ||
+    fail "$1: $(cat "$work/where.raw")"
+  tr -d '\r' <"$work/where.raw" >"$work/where.txt"
+}
+
 # Takes the picture $1 of the window until it shows what a painted window shows, within 30 s.
 picture() {
   local name=$1 deadline=$((SECONDS + 30)) x y w h
@@ -85,8 +94,7 @@ for language in English Русский; do
   wine "$work/program/tarnbeck.exe" "$source_name" "$(windows "$work/dest")" \
     >"$work/out.txt" 2>&1 &
   program=$!
-  wine "$probe" window "$program_name" "$source_name" 2>&1 | tr -d '\r' >"$work/where.txt" ||
-    fail "$language: $(cat "$work/where.txt")"
+  where "$language"
   picture "before-start-$tag.png"
   wine "$probe" icon "$program_name" >/dev/null 2>&1 ||
     fail "$language: the window could not be closed"
@@ -102,9 +110,13 @@ for language in English Русский; do
     [ $SECONDS -lt $deadline ] || fail "$language: the copy did not begin"
     sleep 0.02  # between two looks at the file's size; the loop waits for the size
   done
-  wine "$probe" window "$program_name" "$source_name" 2>&1 | tr -d '\r' >"$work/where.txt" ||
-    fail "$language: $(cat "$work/where.txt")"
+  where "$language"
   picture "mid-copy-$tag.png"
+  # Ended at once: a copy that had not ended by then was under way when the picture was taken.
+  # (Its end is the other tests' business.)
+  kill -KILL "$program"
+  wait "$program" 2>/dev/null || true
+  program=""
   [ "$(stat -c %s "$work/dest/source.bin")" -lt 1500000000 ] ||
     fail "$language: the copy had ended before the picture"
   bars=0
@@ -120,9 +132,5 @@ for language in English Русский; do
       fail "$language: a bar at $position of $maximum shows no fill ($filled everywhere)"
   done < <(grep '^bar' "$work/where.txt")
   [ "$bars" -eq 2 ] || fail "$language: $bars progress bars shown mid-copy, not 2"
-  # The copy's end is the other tests' business: this one ends it here.
-  kill -KILL "$program"
-  wait "$program" 2>/dev/null || true
-  program=""
 done
 echo "pictures in $output: $(cd "$output" && echo *.png)"

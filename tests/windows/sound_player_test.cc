@@ -64,8 +64,8 @@ TEST(Win32SoundPlayer, CheckSaysWhyASoundCannotBePlayed) {
 }
 
 // A real sound: with an output device it plays for its whole length before the call returns;
-// with none (a machine without sound, as Wine reports it here) Check says so and the call is
-// silence.
+// with none (Wine's prefix without a sound server) Check says so and the call is silence. CTest
+// runs it both ways: on its own, and with a private PulseAudio server (sound_under_wine.sh).
 TEST(Win32SoundPlayer, ARealSoundPlaysToItsEndOrHasNoDevice) {
   testing::TempDir dir;
   const std::string sound = dir.Path("Звук 1.wav");
