@@ -11,10 +11,18 @@ command -v pulseaudio >/dev/null || { echo "SKIP: no pulseaudio"; exit 77; }
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tarnbeck-wine-sound-XXXXXX")
 cleanup() {
-  [ ! -s "$dir/runtime/pid" ] || kill "$(cat "$dir/runtime/pid")" 2>/dev/null || true
+  local server deadline=$((SECONDS + 10))
+  server=$(cat "$dir/runtime/pid" 2>/dev/null || true)
+  if [ -n "$server" ] && kill "$server" 2>/dev/null; then
+    # Its folder is removed once it has ended: until then it writes in it.
+    while kill -0 "$server" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+      sleep 0.02  # between two looks at the server; the loop waits for its end
+    done
+  fi
   rm -rf "$dir"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT  # a time-out's signal ends the script through its cleanup too
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Nothing but the socket and the sink; a line that fails fails the start (.fail).

@@ -20,6 +20,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarnbeck-wine-resume-XXXXXX")
 copier=""  # the copying window, while it runs
 second=""  # the second window, while it runs
 trap 'for p in $copier $second; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+trap 'exit 1' TERM INT  # a time-out's signal ends the script through its cleanup too
 # The program with its language files in a folder of its own: its settings file lies beside it.
 mkdir "$work/program" "$work/dest"
 cp "$exe" "$@" "$work/program/"

@@ -18,6 +18,7 @@ export LC_ALL=C.UTF-8
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnbeck-wine-window-XXXXXX")
 program=""  # a window started in the background
 trap '[ -z "$program" ] || kill -KILL "$program" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' TERM INT  # a time-out's signal ends the script through its cleanup too
 # The program with its language files in a folder of its own: its settings file lies beside it.
 mkdir "$work/program" "$work/dest"
 cp "$exe" "$@" "$work/program/"
