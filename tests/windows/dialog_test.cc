@@ -57,7 +57,8 @@ HWND NameBox(HWND dialog) {
 
 // On a thread of its own, answers the next dialog this process opens as a user does: types
 // `typed` into its name box and presses OK, or presses Cancel when there is nothing to type. The
-// dialog must appear within 30 s; what the answerer saw is read after it is joined.
+// dialog must appear within 30 s and close on the answer within 30 s more; what the answerer saw
+// is read after it is joined.
 class Answerer {
  public:
   explicit Answerer(std::optional<std::string> typed)
@@ -67,6 +68,7 @@ class Answerer {
   void Join() { thread_.join(); }
 
   bool answered = false;
+  bool closed = false;        // whether the dialog closed on the answer
   HWND owner = nullptr;       // the dialog's owner
   bool owner_enabled = true;  // whether its owner took input while the dialog was open
 
@@ -91,6 +93,17 @@ class Answerer {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
     answered = true;
+    // A dialog that did not take the answer (it shows a complaint over itself, say) would keep the
+    // test's thread waiting: after 30 s every dialog of the process is cancelled, so that the
+    // test fails instead of hanging.
+    const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (IsWindow(dialog) && std::chrono::steady_clock::now() < closing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    closed = !IsWindow(dialog);
+    for (HWND open = OpenDialog(); open != nullptr; open = OpenDialog()) {
+      SendMessageW(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
   }
 
   std::thread thread_;
@@ -133,6 +146,7 @@ TEST(Win32Dialogs, FileDialogAnswersWithTheChosenFiles) {
     const std::optional<std::string> answer = owner.service.RunFileDialog(dir.path());
     answerer.Join();
     ASSERT_TRUE(answerer.answered) << "no dialog with a name box appeared";
+    EXPECT_TRUE(answerer.closed) << "the dialog did not take the answer";
     EXPECT_EQ(answerer.owner, owner.window);
     EXPECT_FALSE(answerer.owner_enabled) << "the owner took input while the dialog was open";
     if (c.chosen.empty()) {
@@ -166,6 +180,7 @@ TEST(Win32Dialogs, FolderDialogAnswersWithTheChosenFolder) {
     const std::optional<std::string> answer = owner.service.RunFolderDialog();
     answerer.Join();
     ASSERT_TRUE(answerer.answered) << "no dialog with a name box appeared";
+    EXPECT_TRUE(answerer.closed) << "the dialog did not take the answer";
     EXPECT_EQ(answerer.owner, owner.window);
     EXPECT_EQ(answer, c.expected);
   }
