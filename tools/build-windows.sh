@@ -3,6 +3,7 @@
 # mingw-w64's -posix compilers, statically linked, into build-windows/. The programs need only the
 # system's DLLs and lie there with their language files:
 #   build-windows/cli/tarnbeck-cli.exe, build-windows/cli/*.lng
+#   build-windows/ui/win32/tarnbeck.exe, build-windows/ui/win32/*.lng
 #   tools/build-windows.sh           builds them
 #   tools/build-windows.sh --test    builds them and their tests, and runs the tests under Wine
 set -euo pipefail
@@ -13,6 +14,9 @@ packages=(
   wine wine64  # the tests run the .exe files under Wine
   cmake ninja-build
   libgtest-dev  # GoogleTest's sources (/usr/src/googletest), built for Windows with the tests
+  librsvg2-bin python3  # the program's icon: its SVG rendered to PNGs, packed into an .ico
+  xvfb imagemagick  # the test that takes pictures of the window on an X screen
+  pulseaudio  # a private sound server: the sound test's real output device
 )
 # The tests of a device lost mid-copy: an exFAT stick mounted by its FUSE server, an sshfs share.
 [ "${1:-}" = "--test" ] &&

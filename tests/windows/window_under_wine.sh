@@ -3,17 +3,22 @@
 # by Wine's Z: drive: the window copies the file and ends by itself with status 0, then continues
 # a destination that holds a prefix of its source; a missing source ends it with status 1. Each
 # destination is compared byte for byte with its source.
-#   window_under_wine.sh WINE TARNBECK_EXE LANGUAGE_FILE...
+# Started without /START, the window waits; another process finds it, sees the icon sizes in the
+# program's file, and closes it: the program ends with status 0.
+#   window_under_wine.sh WINE TARNBECK_EXE PROBE_EXE LANGUAGE_FILE...
 set -euo pipefail
 wine=$1
 exe=$2
-shift 2
+probe=$3
+shift 3
 
 # Wine reads the parameters it passes on in the locale's character set.
 export LC_ALL=C.UTF-8
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnbeck-wine-window-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+program=""  # a window started in the background
+trap '[ -z "$program" ] || kill -KILL "$program" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' TERM INT  # a time-out's signal ends the script through its cleanup too
 # The program with its language files in a folder of its own: its settings file lies beside it.
 mkdir "$work/program" "$work/dest"
 cp "$exe" "$@" "$work/program/"
@@ -46,4 +51,12 @@ cmp "$work/part.bin" "$work/dest/part.bin" || fail "part.bin was not completed"
 run missing.bin 1
 [ ! -e "$work/dest/missing.bin" ] || fail "a destination was made for a missing source"
 grep -q 'Language=' "$work/program/tarnbeck.ini" || fail "no settings file beside the program"
-echo "tarnbeck.exe copied, continued and refused as it should"
+
+# The window, found and closed by another process.
+"$wine" "$work/program/$(basename "$exe")" >"$work/out.txt" 2>&1 &
+program=$!
+"$wine" "$probe" icon "$(windows "$work/program/$(basename "$exe")")" >"$work/probe.txt" 2>&1 ||
+  fail "the icon: $(cat "$work/probe.txt")"
+wait "$program" || fail "tarnbeck.exe closed by WM_CLOSE ended with $?"
+program=""
+echo "tarnbeck.exe copied, continued and refused as it should; $(cat "$work/probe.txt")"

@@ -6,12 +6,14 @@
 // After windows.h:
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/process_end.h"
 #include "platform/program_arguments.h"
 #include "platform/sound_player.h"
+#include "platform/win32/sound_player.h"
 #include "platform/win32/wide.h"
 #include "settings/texts.h"
 #include "ui/app_context.h"
@@ -20,6 +22,7 @@
 #include "ui/job_presenter.h"
 #include "ui/model/main_form.h"
 #include "ui/win32/dialog_service.h"
+#include "ui/win32/program_icon.h"
 #include "ui/win32/window_binding.h"
 
 namespace {
@@ -44,15 +47,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace tarnbeck;
   // The parameters from GetCommandLineW, split as Windows splits them.
   const std::vector<std::string> parameters = platform::ProgramArguments(0, nullptr);
-  // No sound device is bound on Windows yet: the sound plays as silence.
-  platform::SilentSoundPlayer sound;
+  const std::unique_ptr<platform::SoundPlayer> sound = platform::MakeSystemSoundPlayer();
 
   win32ui::Win32DialogService dialogs;
   model::MainForm form(dialogs);
   settings::Texts texts;
   win32ui::MainWindow window(form);
   dialogs.SetOwner(window.Handle());
-  ui::AppContext app = ui::SystemAppContext(form, texts, sound);
+  win32ui::SetProgramIcon(window.Handle());
+  ui::AppContext app = ui::SystemAppContext(form, texts, *sound);
   // After everything its job uses, so that it is destroyed (the job stopped) first.
   ui::JobPresenter job(app);
   ui::UiContext ui{.app = app,
