@@ -359,7 +359,11 @@ void CopyWorker::RemoveEmptyCreatedDestination(Item& item) {
   auto size = item.destination->Size();
   if (!size.ok() || size.value() != 0) return;
   auto identity = item.destination->Identity();
-  if (!services_.fs.RemoveFile(item.result.destination).ok()) return;  // a leftover empty file
+  platform::Status removed = item.destination->RemoveWhileHeld();
+  if (removed.kind() == ErrorKind::kUnsupported) {
+    removed = services_.fs.RemoveFile(item.result.destination);
+  }
+  if (!removed.ok()) return;  // a leftover empty file
   // The file is gone: its number may come back for another file of this job.
   if (identity.ok()) destinations_.erase({identity.value().device, identity.value().number});
 }
