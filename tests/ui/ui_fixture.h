@@ -83,9 +83,13 @@ class UiTest : public ::testing::Test {
   // Lets a worker held at the gate go on, so that the job can end.
   ~UiTest() override;
 
-  // An existing file of `size` bytes under the test's folder; returns its path.
+  // An existing file of `size` bytes under the test's folder; returns its path. `name` may name
+  // subfolders with '/'.
   std::string MakeFile(const std::string& name, std::int64_t size = 100);
-  // An existing folder under the test's folder; returns its path.
+  // The path of a file whose name holds a CR: the file exists where the system allows such a name;
+  // Windows allows no control character in a name, so there only the path is given.
+  std::string MakeFileNamedWithCR(const std::string& name, std::int64_t size = 100);
+  // An existing folder under the test's folder; returns its path. `name` as for MakeFile.
   std::string MakeFolder(const std::string& name);
   // The texts of the six value labels, in the order BrowseSource names them.
   std::vector<std::string> ValueLabels() const;
