@@ -39,6 +39,10 @@ std::optional<std::int64_t> UiFileSystem::FreeSpace(const std::string& folder) c
   return target().FreeSpace(folder);
 }
 
+bool UiFileSystem::FileExists(const std::string& path) const {
+  return (!unholdable_file.empty() && path == unholdable_file) || target().FileExists(path);
+}
+
 UiTest::~UiTest() { gate.Release(); }
 
 UiTest::UiTest() {
@@ -61,7 +65,8 @@ std::string UiTest::MakeFile(const std::string& name, std::int64_t size) {
 std::string UiTest::MakeFileNamedWithCR(const std::string& name, std::int64_t size) {
 #ifdef _WIN32
   static_cast<void>(size);
-  return dir.Path(NativePath(name));
+  files.unholdable_file = dir.Path(NativePath(name));
+  return files.unholdable_file;
 #else
   return MakeFile(name, size);
 #endif
