@@ -359,11 +359,8 @@ void CopyWorker::RemoveEmptyCreatedDestination(Item& item) {
   auto size = item.destination->Size();
   if (!size.ok() || size.value() != 0) return;
   auto identity = item.destination->Identity();
-  platform::Status removed = services_.fs.RemoveFile(item.result.destination);
-  if (!removed.ok() && removed.kind() == ErrorKind::kSharingViolation) {
-    // A system that removes no file held without sharing (Windows): the empty file is let go
-    // first. Another program that takes it meanwhile keeps it from being removed.
-    item.destination.reset();
+  platform::Status removed = item.destination->RemoveWhileHeld();
+  if (removed.kind() == ErrorKind::kUnsupported) {
     removed = services_.fs.RemoveFile(item.result.destination);
   }
   if (!removed.ok()) return;  // a leftover empty file

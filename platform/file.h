@@ -73,6 +73,13 @@ class File {
   // Cuts the file to `length` bytes. The copy engine's one exception to appending: a tail that it
   // wrote itself and that a crash tore.
   virtual Status Truncate(std::int64_t length) = 0;
+  // Removes the file while this handle holds it, so that nothing can have been put into it since
+  // it was last looked at; the handle is then only closed (on Windows the name goes at that
+  // close). kUnsupported: the system removes a held file by name (FileSystem::RemoveFile) just as
+  // well.
+  virtual Status RemoveWhileHeld() {
+    return Status::Error(ErrorKind::kUnsupported, "remove a file through its handle");
+  }
 
   // The copy engine's record of what it knows of this file, kept with the file (a user extended
   // attribute) where its file system allows it. nullopt: there is none. kUnsupported: this file
@@ -118,6 +125,7 @@ class FileWrapper : public File {
   Result<std::optional<std::string>> ReadRecord() override { return target_->ReadRecord(); }
   Status WriteRecord(std::string_view record) override { return target_->WriteRecord(record); }
   Status RemoveRecord() override { return target_->RemoveRecord(); }
+  Status RemoveWhileHeld() override { return target_->RemoveWhileHeld(); }
 
  protected:
   File& target() { return *target_; }

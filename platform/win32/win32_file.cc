@@ -220,6 +220,16 @@ Status Win32File::WriteRecord(std::string_view) { return Unsupported("records", 
 
 Status Win32File::RemoveRecord() { return Unsupported("records", path_); }
 
+Status Win32File::RemoveWhileHeld() {
+  // DeleteFileW would open the file again, which the destination's sharing refuses.
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition,
+                                  sizeof(disposition))) {
+    return LastErrorStatus("remove", path_);
+  }
+  return Status::Ok();
+}
+
 Result<std::unique_ptr<File>> OpenWin32File(const std::string& path, OpenMode mode) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
   DWORD share = 0;  // a destination: no other handle, of this program or another
@@ -231,6 +241,7 @@ Result<std::unique_ptr<File>> OpenWin32File(const std::string& path, OpenMode mo
     share = FILE_SHARE_READ;
   } else if (mode == OpenMode::kNewDestination) {
     disposition = CREATE_NEW;
+    access |= DELETE;  // a file this open created and found no room for is removed while held
   }
   // A destination is opened as itself, not through a link: a link planted where a destination
   // is expected could otherwise lead the copy into a file elsewhere.

@@ -43,6 +43,9 @@ class Win32File final : public File {
   Result<std::int64_t> NextHole(std::int64_t offset) override;
   Result<std::int64_t> NextData(std::int64_t offset) override;
   Status Truncate(std::int64_t length) override;
+  // Marks the file for removal at its close; a file that was not created by this open (opened
+  // without the right to delete it) is kAccessDenied.
+  Status RemoveWhileHeld() override;
   // kUnsupported: the records are kept in the caller's record folder.
   Result<std::optional<std::string>> ReadRecord() override;
   Status WriteRecord(std::string_view record) override;

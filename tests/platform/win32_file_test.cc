@@ -68,6 +68,26 @@ TEST_F(Win32FileTest, TheSharingRulesOfSourcesAndDestinations) {
   EXPECT_FALSE(fs.FileExists(a));
 }
 
+// A destination that this open created is removed while it is held (by name it cannot be: it is
+// not shared); one that was there before is not, and stays as it was.
+TEST_F(Win32FileTest, OnlyACreatedDestinationIsRemovedWhileHeld) {
+  const std::string fresh = Path("new.bin");
+  const std::string old = Path("old.bin");
+  testing::WriteFile(old, "kept");
+  {
+    auto created = fs.CreateDestination(fresh);
+    ASSERT_TRUE(created.ok()) << created.status().detail();
+    EXPECT_EQ(fs.RemoveFile(fresh).kind(), ErrorKind::kSharingViolation);
+    EXPECT_TRUE(created.value()->RemoveWhileHeld().ok());
+    auto existing = fs.OpenDestination(old);
+    ASSERT_TRUE(existing.ok()) << existing.status().detail();
+    EXPECT_EQ(existing.value()->RemoveWhileHeld().kind(), ErrorKind::kAccessDenied);
+  }
+  EXPECT_FALSE(fs.FileExists(fresh));
+  EXPECT_EQ(testing::ReadFile(old), "kept");
+  EXPECT_TRUE(fs.CreateDestination(fresh).ok()) << "the name is free again";
+}
+
 TEST_F(Win32FileTest, OpeningTellsWhyItFailed) {
   std::filesystem::create_directory(Path("folder"));
   testing::WriteFile(Path("taken.bin"), "x");

@@ -58,8 +58,8 @@ TEST_F(BuildTest, ButtonsChooseSourceAndDestinationAndStartCopiesTheFile) {
   form.BtStrt.Click();
   WaitForJobEnd();
 
-  EXPECT_TRUE(SameContents(a, to + "/a.bin"));
-  EXPECT_TRUE(SameContents(b, to + "/b.bin"));
+  EXPECT_TRUE(SameContents(a, NativePath(to + "/a.bin")));
+  EXPECT_TRUE(SameContents(b, NativePath(to + "/b.bin")));
   EXPECT_EQ(form.Pn_File.Text(), "Copied");
   EXPECT_TRUE(dialogs.Messages().empty());
 }
@@ -75,7 +75,7 @@ TEST_F(BuildTest, EndOfASingleFileJobClearsTheSourceAndDisablesStart) {
   form.BtStrt.Click();
   WaitForJobEnd();
 
-  EXPECT_TRUE(SameContents(a, to + "/a.bin"));
+  EXPECT_TRUE(SameContents(a, NativePath(to + "/a.bin")));
   // Deleting the finished job empties the box, whose change handler disables Start; exit on end
   // asks for the close.
   EXPECT_EQ(form.Ed_Source.Text(), "");

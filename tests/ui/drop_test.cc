@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace tarnbeck::testing {
@@ -71,10 +72,14 @@ TEST_F(DropPlanTest, EachTargetTakesWhatItIsFor) {
        DropTarget::kSourceBox,
        {a, b},
        Drop::Kind::kSources,
-       from + "/" + cr + "a.bin" + cr + "b.bin"},
+       NativePath(from + "/") + cr + "a.bin" + cr + "b.bin"},
       {"files of two folders", DropTarget::kWindow, {a, c}, Drop::Kind::kRefused, ""},
       {"a folder as the source", DropTarget::kSourceBox, {from}, Drop::Kind::kRefused, ""},
-      {"a missing file", DropTarget::kWindow, {from + "/gone.bin"}, Drop::Kind::kRefused, ""},
+      {"a missing file",
+       DropTarget::kWindow,
+       {NativePath(from + "/gone.bin")},
+       Drop::Kind::kRefused,
+       ""},
       {"a folder on the destination box",
        DropTarget::kDestinationBox,
        {other},
@@ -106,7 +111,7 @@ TEST_F(DropPlanTest, EachTargetTakesWhatItIsFor) {
 // A name holding a CR cannot be carried by a source list; while a job runs (the browse buttons
 // are off) neither the source nor the destination is taken.
 TEST_F(DropPlanTest, ANameWithACRAndADropDuringAJobAreRefused) {
-  const std::string odd = MakeFile("from/a\rb");
+  const std::string odd = MakeFileNamedWithCR("from/a\rb");
   EXPECT_EQ(ui::PlanDrop(app, DropTarget::kWindow, {odd}).kind, Drop::Kind::kRefused);
   form.BtSource.SetEnabled(false);
   form.BtDestination.SetEnabled(false);

@@ -16,6 +16,13 @@ namespace {
 
 constexpr char kCR = engine::kCR;
 
+// The root of a file system, as a full path names it.
+#ifdef _WIN32
+const std::string kRoot = "C:\\";
+#else
+const std::string kRoot = "/";
+#endif
+
 // Joins a folder and names the way the file dialog gives several files.
 std::string DialogResult(const std::string& folder, const std::vector<std::string>& names) {
   std::string result = folder;
@@ -30,11 +37,14 @@ TEST(SourceListFromDialogTest, FolderGetsOneSeparatorBeforeTheNames) {
     int count;
   };
   const std::vector<Case> cases = {
-      {"/data/a.txt", "/data/a.txt", 1},
-      {DialogResult("/data", {"a.txt"}), DialogResult("/data/", {"a.txt"}), 1},
-      {DialogResult("/data", {"a.txt", "b.txt"}), DialogResult("/data/", {"a.txt", "b.txt"}), 2},
+      {NativePath("/data/a.txt"), NativePath("/data/a.txt"), 1},
+      {DialogResult(NativePath("/data"), {"a.txt"}), DialogResult(NativePath("/data/"), {"a.txt"}),
+       1},
+      {DialogResult(NativePath("/data"), {"a.txt", "b.txt"}),
+       DialogResult(NativePath("/data/"), {"a.txt", "b.txt"}), 2},
       // The root already ends in the separator: no second one.
-      {DialogResult("/", {"a.txt", "b.txt", "c"}), DialogResult("/", {"a.txt", "b.txt", "c"}), 3},
+      {DialogResult(kRoot, {"a.txt", "b.txt", "c"}), DialogResult(kRoot, {"a.txt", "b.txt", "c"}),
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
@@ -47,7 +57,7 @@ class RootFileSystem final : public platform::FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
   bool FileExists(const std::string& path) const override {
-    return path == "/a.txt" || target().FileExists(path);
+    return path == kRoot + "a.txt" || target().FileExists(path);
   }
 };
 
@@ -55,8 +65,8 @@ TEST_F(UiTest, SourceDialogOpensWhereTheFirstItemIsElseInTheBoxFolderElseAtHome)
   const std::string from = MakeFolder("from");
   const std::string a = MakeFile("from/a.txt");
   const std::string other = MakeFolder("other");
-  const std::string folder_list = DialogResult(from + "/", {"a.txt", "missing.txt"});
-  const std::string missing_list = DialogResult(from + "/", {"missing.txt", "a.txt"});
+  const std::string folder_list = DialogResult(NativePath(from + "/"), {"a.txt", "missing.txt"});
+  const std::string missing_list = DialogResult(NativePath(from + "/"), {"missing.txt", "a.txt"});
   const RootFileSystem fs(platform::SystemFileSystem());
   struct Case {
     std::string list;
@@ -68,7 +78,7 @@ TEST_F(UiTest, SourceDialogOpensWhereTheFirstItemIsElseInTheBoxFolderElseAtHome)
       {a, 1, a, from},
       {a, 1, other, from},  // the list wins over the box
       {folder_list, 2, other, from},
-      {"/a.txt", 1, "", "/"},
+      {kRoot + "a.txt", 1, "", kRoot},
       {missing_list, 2, other, other},  // item 1 is missing: the box's folder
       {dir.Path("missing.txt"), 1, other, other},
       {from, 1, from, from},                     // a folder is no file: the box's folder
@@ -101,9 +111,10 @@ TEST_F(UiTest, BrowseSourceTakesSeveralFilesAndQuotesThemInTheBox) {
 
   ui::BrowseSource(ui);
 
-  EXPECT_EQ(app.sources.Get().text, DialogResult(from + "/", {"a.txt", "b.txt"}));
+  EXPECT_EQ(app.sources.Get().text, DialogResult(NativePath(from + "/"), {"a.txt", "b.txt"}));
   EXPECT_EQ(app.sources.Count(), 2);
-  EXPECT_EQ(form.Ed_Source.Text(), "\"" + from + "/a.txt\"\"" + from + "/b.txt\"");
+  EXPECT_EQ(form.Ed_Source.Text(),
+            "\"" + NativePath(from + "/a.txt") + "\"\"" + NativePath(from + "/b.txt") + "\"");
 
   // The next run opens where the first file is.
   ui::BrowseSource(ui);
@@ -111,7 +122,7 @@ TEST_F(UiTest, BrowseSourceTakesSeveralFilesAndQuotesThemInTheBox) {
 }
 
 TEST_F(UiTest, CancelledSourceDialogKeepsTheJobAndEmptiesTheValueLabels) {
-  const std::string list = DialogResult(dir.path() + "/", {"a.txt", "b.txt"});
+  const std::string list = DialogResult(NativePath(dir.path() + "/"), {"a.txt", "b.txt"});
   app.sources.Set(list, 2);
   form.Ed_Source.SetText(engine::FormatSourceBox(list, 2));
   const std::string box = form.Ed_Source.Text();
@@ -179,8 +190,8 @@ TEST_F(UiTest, SourceChangeEnablesStartOnlyForAnExistingFirstFileAndSaysWhyNot) 
       {a, 1, true, "", ""},
       {from, 1, false, is_folder, is_folder},  // a folder is no file
       {dir.Path("missing.txt"), 1, false, missing, missing},
-      {DialogResult(from + "/", {"a.txt", "missing.txt"}), 2, true, "", ""},
-      {DialogResult(from + "/", {"missing.txt", "a.txt"}), 2, false, missing, missing},
+      {DialogResult(NativePath(from + "/"), {"a.txt", "missing.txt"}), 2, true, "", ""},
+      {DialogResult(NativePath(from + "/"), {"missing.txt", "a.txt"}), 2, false, missing, missing},
       {"", 1, false, "Choose the files to copy", ""},
   };
   for (const Case& c : cases) {

@@ -62,18 +62,18 @@ class JobPresenterTest : public UiTest {
   }
 
   std::string Source(const std::string& name, std::int64_t size, std::uint32_t seed = 7) {
-    const std::string path = from + "/" + name;
+    const std::string path = NativePath(from + "/" + name);
     WriteRandomFile(path, size, seed);
     return path;
   }
-  std::string Dest(const std::string& name) const { return to + "/" + name; }
+  std::string Dest(const std::string& name) const { return NativePath(to + "/" + name); }
 
   void SetSingleSource(const std::string& path) {
     app.sources.Set(path, 1);
     form.Ed_Source.SetText(path);
   }
   void SetSources(const std::vector<std::string>& names) {
-    std::string list = from + "/";
+    std::string list = NativePath(from + "/");
     for (const std::string& name : names) list += engine::kCR + name;
     const int count = engine::CountSourceItems(list);
     app.sources.Set(list, count);
@@ -143,13 +143,13 @@ TEST_F(JobPresenterTest, AJobOfSeveralFilesGoesOnPastAFileThatCannotBeCopied) {
 
   EXPECT_TRUE(SameContents(one, Dest("one.bin")));
   EXPECT_TRUE(SameContents(three, Dest("three.bin")));
-  ASSERT_EQ(dialogs.MessageTexts(),
-            std::vector<std::string>{"The open error of a source file\r" + from +
-                                     "/missing.bin\rNo such file or folder"});
+  ASSERT_EQ(dialogs.MessageTexts(), std::vector<std::string>{"The open error of a source file\r" +
+                                                             NativePath(from + "/missing.bin") +
+                                                             "\rNo such file or folder"});
   EXPECT_EQ(dialogs.Messages().front().kind, model::MessageKind::kOwnedOk);
   EXPECT_EQ(captions.captions(),
             (std::vector<std::string>{"Tarnbeck - " + one, "Tarnbeck",
-                                      "Tarnbeck - " + from + "/missing.bin", "Tarnbeck",
+                                      "Tarnbeck - " + NativePath(from + "/missing.bin"), "Tarnbeck",
                                       "Tarnbeck - " + three, "Tarnbeck"}));
   // The last file ended complete: the job's success text; totals are the job's.
   EXPECT_EQ(form.Pn_File.Text(), "Copied");
@@ -173,7 +173,9 @@ TEST_F(JobPresenterTest, AfterAJobsFirstBoxItsOtherFailuresAreGatheredIntoOneBox
     int missing;
     std::vector<std::string> boxes;
   };
-  const auto missing = [this](int i) { return OpenErrorMessage(from + "/m" + std::to_string(i)); };
+  const auto missing = [this](int i) {
+    return OpenErrorMessage(NativePath(from + "/m" + std::to_string(i)));
+  };
   const Case cases[] = {
       {"one missing", 1, {missing(0)}},
       {"two missing", 2, {missing(0), "More files not copied: 1\r\r" + missing(1)}},
@@ -221,10 +223,10 @@ TEST_F(JobPresenterTest, TheGatheredBoxIsNotShownWhenTheWindowCloses) {
   const Case cases[] = {
       {"stopped",
        false,
-       {OpenErrorMessage(from + "/m0"), "More files not copied: 2\r\r" +
-                                            OpenErrorMessage(from + "/m1") + "\r\r" +
-                                            OpenErrorMessage(from + "/m2")}},
-      {"closed", true, {OpenErrorMessage(from + "/m0")}},
+       {OpenErrorMessage(NativePath(from + "/m0")),
+        "More files not copied: 2\r\r" + OpenErrorMessage(NativePath(from + "/m1")) + "\r\r" +
+            OpenErrorMessage(NativePath(from + "/m2"))}},
+      {"closed", true, {OpenErrorMessage(NativePath(from + "/m0"))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,7 +311,7 @@ TEST_F(JobPresenterTest, EachJobStartsWithCleanFigures) {
                                 &form.V_AverSpeed, &form.V_IsCopied, &form.V_TotalSize}) {
       label->SetText("9:99:99 old");
     }
-    SetSingleSource(from + "/" + c.sources.front());
+    SetSingleSource(NativePath(from + "/" + c.sources.front()));
     RunJob();
     // Empty, or (on a machine so slow that the job outlived a second) this job's own.
     for (const model::Label* label :
@@ -416,11 +418,11 @@ TEST_F(JobPresenterTest, AMissingDestinationFolderIsOfferedForCreation) {
        false,
        {"Destination directory\r" + dir.Path("no") + "\rnot exist. Create it?"}},
       {"parent missing",
-       dir.Path("no/new"),
+       dir.Path(NativePath("no/new")),
        true,
        false,
-       {"Destination directory\r" + dir.Path("no/new") + "\rnot exist. Create it?",
-        "Cannot create directory\r" + dir.Path("no/new")}},
+       {"Destination directory\r" + dir.Path(NativePath("no/new")) + "\rnot exist. Create it?",
+        "Cannot create directory\r" + dir.Path(NativePath("no/new"))}},
       {"a file of that name",
        file_in_the_way,
        true,
@@ -440,14 +442,14 @@ TEST_F(JobPresenterTest, AMissingDestinationFolderIsOfferedForCreation) {
     const std::size_t shown = dialogs.Messages().size();
     job.StartStopClick();
     WaitForJobEnd();
-    EXPECT_EQ(std::filesystem::exists(c.folder + "/a.bin"), c.starts);
+    EXPECT_EQ(std::filesystem::exists(FsPath(NativePath(c.folder + "/a.bin"))), c.starts);
     const std::vector<std::string> all = dialogs.MessageTexts();
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end()),
               c.messages);
     EXPECT_EQ(dialogs.Messages()[shown].kind, model::MessageKind::kYesNo);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("no")));
-  EXPECT_TRUE(SameContents(from + "/a.bin", fresh + "/a.bin"));
+  EXPECT_TRUE(SameContents(NativePath(from + "/a.bin"), NativePath(fresh + "/a.bin")));
 }
 
 TEST_F(JobPresenterTest, StopAnswersAtOnceAndFinishesTheFileWhenTheJobHasEnded) {

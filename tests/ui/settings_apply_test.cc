@@ -92,22 +92,28 @@ TEST_F(SettingsApplyTest, AJobAndTheOptionsComeBackExactly) {
   struct Case {
     const char* what;
     std::string list;
+    std::string restored;  // "": the list itself
   };
-  std::string long_list = from + "/";
+#ifdef _WIN32
+  const std::string drive_file_restored = "D:\\file.txt";  // taken as in the drive's root
+#else
+  const std::string drive_file_restored = "";  // no drive letters here
+#endif
+  std::string long_list = NativePath(from + "/");
   for (int i = 0; long_list.size() < 3000; ++i) long_list += "\rfile number " + std::to_string(i);
   const Case cases[] = {
-      {"several files", from + "/\ra.bin\rb.bin\rc.bin"},
-      {"awkward characters", from + "/ a=b;c[d]%41 e.bin "},
-      {"Cyrillic", from + "/Папка/файл.bin"},
-      {"a long list", long_list},
-      {"quotes at the ends", "\"/quoted path\""},
-      {"no drive letters here", "D:file.txt"},
+      {"several files", NativePath(from + "/") + "\ra.bin\rb.bin\rc.bin", ""},
+      {"awkward characters", NativePath(from + "/ a=b;c[d]%41 e.bin "), ""},
+      {"Cyrillic", NativePath(from + "/Папка/файл.bin"), ""},
+      {"a long list", long_list, ""},
+      {"quotes at the ends", NativePath("\"/quoted path\""), ""},
+      {"a drive letter without its separator", "D:file.txt", drive_file_restored},
   };
   const std::string sound_file = MakeFile("звук.wav", 10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.sources.Set(c.list, engine::CountSourceItems(c.list));
-    form.Ed_Destination.SetText(to + "/ x=y ");
+    form.Ed_Destination.SetText(NativePath(to + "/ x=y "));
     form.Ed_Sound.SetText(sound_file);
     form.CB_VerifyFiles.SetTicked(false);
     form.CB_ExitOnEnd.SetTicked(false);
@@ -116,9 +122,9 @@ TEST_F(SettingsApplyTest, AJobAndTheOptionsComeBackExactly) {
 
     NextStart next(app.settings_path);
     LoadSettings(next.app);
-    EXPECT_EQ(next.app.sources.Get().text, c.list);
+    EXPECT_EQ(next.app.sources.Get().text, c.restored.empty() ? c.list : c.restored);
     EXPECT_EQ(next.app.sources.Count(), engine::CountSourceItems(c.list));
-    EXPECT_EQ(next.form.Ed_Destination.Text(), to + "/ x=y ");
+    EXPECT_EQ(next.form.Ed_Destination.Text(), NativePath(to + "/ x=y "));
     EXPECT_EQ(next.form.Ed_Sound.Text(), sound_file);
     EXPECT_EQ(next.app.CurrentLanguage, "English");
     EXPECT_TRUE(next.form.CB_SaveSession.Ticked());
@@ -181,10 +187,12 @@ TEST_F(SettingsApplyTest, MissingKeysAndAVanishedSoundKeepTheCurrentValues) {
   EXPECT_FALSE(form.CB_VerifyFiles.Ticked());
 }
 
+#ifndef _WIN32
 // Makes the tmpfs mounted on `folder` read-only; false when it cannot be done here.
 bool RemountReadOnly(const std::string& folder) {
   return std::system(("mount -o remount,ro '" + folder + "' 2>&1").c_str()) == 0;
 }
+#endif
 
 TEST_F(SettingsApplyTest, AnOversizedFileIsNeitherReadNorReplacedAndNothingIsShown) {
   const std::string oversized =
@@ -198,6 +206,9 @@ TEST_F(SettingsApplyTest, AnOversizedFileIsNeitherReadNorReplacedAndNothingIsSho
 }
 
 TEST_F(SettingsApplyTest, AFileThatCannotBeWrittenKeepsWhatItHeldAndNothingIsShown) {
+#ifdef _WIN32
+  GTEST_SKIP() << "makes a tmpfs read-only: a mount of Linux";
+#else
   // A read-only file system: the tests run as root, where permission bits would not stop it.
   const std::string folder = MakeFolder("ro");
   const TmpfsMount mount(folder, 1 << 20);
@@ -208,6 +219,7 @@ TEST_F(SettingsApplyTest, AFileThatCannotBeWrittenKeepsWhatItHeldAndNothingIsSho
   SaveSettings(app);  // returns
   EXPECT_EQ(ReadFile(app.settings_path), "[Options]\nVerify=0\n");
   EXPECT_TRUE(dialogs.Messages().empty());
+#endif
 }
 
 // With CB_SaveSession ticked the job is written as it starts, so that a crash keeps it; unticked,
@@ -249,8 +261,8 @@ TEST_F(SavedJobTest, ACloseDuringACopyStopsTheJobAndSavesItOnceItHasEnded) {
   gate.Release();
   WaitForJobEnd();
   EXPECT_EQ(form.window.CloseRequestCount(), 1u) << "no second close once the job has ended";
-  EXPECT_TRUE(IsPrefixOf(to + "/a.bin", source));
-  EXPECT_LT(FileSize(to + "/a.bin"), 8 << 20);
+  EXPECT_TRUE(IsPrefixOf(NativePath(to + "/a.bin"), source));
+  EXPECT_LT(FileSize(NativePath(to + "/a.bin")), 8 << 20);
 
   EXPECT_TRUE(ui::CloseMainWindow(ui));
   const auto doc = SavedSettings(app.settings_path);
@@ -299,7 +311,8 @@ TEST_F(SettingsApplyTest, NamesMatchWithoutRegardToLetterCase) {
 
 TEST_F(SettingsApplyTest, AThirdLanguageBringsItsCaptionsAndTheRussianMessages) {
   const std::string folder = InstallLanguageFiles();
-  WriteFile(folder + "/Deutsch.lng", "[Deutsch]\nF_Source=Von:\nBtStrt_Start=Los\nBtExit=Ende\n");
+  WriteFile(NativePath(folder + "/Deutsch.lng"),
+            "[Deutsch]\nF_Source=Von:\nBtStrt_Start=Los\nBtExit=Ende\n");
   ApplyLanguage(app, "English", false);
   ApplyLanguage(app, "Deutsch", false);
   EXPECT_EQ(form.F_Source.Text(), "Von:");
@@ -313,7 +326,7 @@ TEST_F(SettingsApplyTest, AThirdLanguageBringsItsCaptionsAndTheRussianMessages) 
 TEST_F(SettingsApplyTest, WithoutAFileNothingChanges) {
   const std::string folder = InstallLanguageFiles();
   ApplyLanguage(app, "English", false);
-  std::filesystem::remove(folder + "/Русский.lng");
+  std::filesystem::remove(FsPath(NativePath(folder + "/Русский.lng")));
   for (const char* name : {"Русский", ""}) {
     SCOPED_TRACE(name);
     form.BtStrt.SetText("as it was");
@@ -326,8 +339,8 @@ TEST_F(SettingsApplyTest, WithoutAFileNothingChanges) {
 
 TEST_F(SettingsApplyTest, AMissingLanguageTextKeepsItsValue) {
   const std::string folder = UseLanguageFolder();
-  WriteFile(folder + "/One.lng", "[One]\nBtStrt_Start=Go\n");
-  WriteFile(folder + "/Two.lng", "[Two]\nBtExit=Quit\n");
+  WriteFile(NativePath(folder + "/One.lng"), "[One]\nBtStrt_Start=Go\n");
+  WriteFile(NativePath(folder + "/Two.lng"), "[Two]\nBtExit=Quit\n");
   ApplyLanguage(app, "Two", false);
   EXPECT_EQ(form.BtStrt.Text(), "Start") << "the Start text as it was";
   ApplyLanguage(app, "One", false);

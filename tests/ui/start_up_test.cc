@@ -17,6 +17,13 @@ namespace {
 
 using ui::StartUp;
 
+// The variable naming the temporary folder, the one folder where the program takes list files.
+#ifdef _WIN32
+constexpr char kTempFolderVariable[] = "TMP";
+#else
+constexpr char kTempFolderVariable[] = "TMPDIR";
+#endif
+
 class StartUpTest : public UiTest {
  protected:
   StartUpTest() {
@@ -26,19 +33,29 @@ class StartUpTest : public UiTest {
 
   // A saved job of three files in the settings file.
   void SaveThreeFileJob() {
-    WriteFile(app.settings_path, "[Files]\nSource=" + source_folder +
-                                     "/%0Da.bin%0Db.bin%0Dc.bin\nDestination=/saved/dest\n");
+    WriteFile(app.settings_path, "[Files]\nSource=" + NativePath(source_folder + "/") +
+                                     "%0Da.bin%0Db.bin%0Dc.bin\nDestination=/saved/dest\n");
   }
   // A source file of `size` bytes in the source folder; returns its path.
   std::string MakeSource(const std::string& name, std::int64_t size) {
     return MakeFile("from/" + name, size);
   }
-  std::string DestPath(const std::string& name) const { return dest_folder + "/" + name; }
+  // How the box shows the saved job: every path in quotes.
+  std::string SavedJobBox() const {
+    std::string box;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+      box += "\"" + NativePath(source_folder + "/" + name) + "\"";
+    }
+    return box;
+  }
+  std::string DestPath(const std::string& name) const {
+    return NativePath(dest_folder + "/" + name);
+  }
 
   std::string temp_folder = MakeFolder("tmp");
   std::string source_folder = MakeFolder("from");
   std::string dest_folder = MakeFolder("to");
-  ScopedEnv tmpdir{"TMPDIR", temp_folder};
+  ScopedEnv tmpdir{kTempFolderVariable, temp_folder};
 };
 
 TEST_F(StartUpTest, NoParametersAndNoSettingsFile) {
@@ -83,7 +100,7 @@ TEST_F(StartUpTest, AFirstStartSpeaksTheLanguageOfTheLocale) {
     SCOPED_TRACE(std::string(c.locale) + (c.settings ? " with settings" : "") +
                  (c.english_file ? "" : " without English.lng"));
     const std::string folder = InstallLanguageFiles();
-    if (!c.english_file) std::filesystem::remove(folder + "/English.lng");
+    if (!c.english_file) std::filesystem::remove(FsPath(NativePath(folder + "/English.lng")));
     std::filesystem::remove(app.settings_path);
     if (c.settings != nullptr) WriteFile(app.settings_path, c.settings);
     app.locale_language = c.locale;
@@ -100,8 +117,7 @@ TEST_F(StartUpTest, TheSavedJobIsShownWithEveryPathInQuotes) {
   SaveThreeFileJob();
   StartUp(ui, {});
   EXPECT_EQ(app.sources.Count(), 3);
-  EXPECT_EQ(form.Ed_Source.Text(), "\"" + source_folder + "/a.bin\"\"" + source_folder +
-                                       "/b.bin\"\"" + source_folder + "/c.bin\"");
+  EXPECT_EQ(form.Ed_Source.Text(), SavedJobBox());
   EXPECT_EQ(form.Ed_Destination.Text(), "/saved/dest");
 }
 
@@ -137,7 +153,7 @@ TEST_F(StartUpTest, TheLanguageOfTheSettingsFileIsPutInForce) {
 TEST_F(StartUpTest, OneParameterBecomesTheSourceInItsFullForm) {
   SaveThreeFileJob();
   const std::string source = MakeSource("one.bin", 10);
-  const std::string typed = source_folder + "/./x/../one.bin";
+  const std::string typed = NativePath(source_folder + "/./x/../one.bin");
   StartUp(ui, {typed});
   EXPECT_EQ(app.sources.Get().text, source);
   EXPECT_EQ(app.sources.Count(), 1);
@@ -157,7 +173,7 @@ TEST_F(StartUpTest, CommandLinesOfASourceAndADestination) {
     bool closes;
     std::string destination_box;
   };
-  const std::string missing = source_folder + "/missing.bin";
+  const std::string missing = NativePath(source_folder + "/missing.bin");
   const Case cases[] = {
       {"source and folder", {source, dest_folder}, false, false, dest_folder},
       {"/start", {source, dest_folder, "/start"}, true, false, dest_folder},
@@ -194,10 +210,9 @@ TEST_F(StartUpTest, CommandLinesOfASourceAndADestination) {
 // with a message, never split into other names ("a" CR "b" as "a", "b" or "ab").
 TEST_F(StartUpTest, ASourceNameHoldingACRIsRefusedAndNeverSplit) {
   form.CB_ExitOnEnd.SetTicked(false);
-  const std::string refused = MakeSource("a\rb", 100);
+  const std::string refused = MakeFileNamedWithCR("from/a\rb", 100);
   for (const char* decoy : {"a", "b", "ab"}) MakeSource(decoy, 10);
-  const std::string saved_box = "\"" + source_folder + "/a.bin\"\"" + source_folder + "/b.bin\"\"" +
-                                source_folder + "/c.bin\"";
+  const std::string saved_box = SavedJobBox();
   struct Case {
     const char* what;
     std::vector<std::string> parameters;
@@ -220,7 +235,7 @@ TEST_F(StartUpTest, ASourceNameHoldingACRIsRefusedAndNeverSplit) {
     EXPECT_EQ(dialogs.Messages().back().text,
               "Имя исходного файла содержит символ возврата каретки (CR), копирование "
               "невозможно\r" +
-                  source_folder + "/a\u21B5b");
+                  NativePath(source_folder + "/a\u21B5b"));
     EXPECT_EQ(form.Ed_Source.Text(), c.source_box);
     EXPECT_EQ(app.sources.Get().text.find(refused), std::string::npos);
     EXPECT_EQ(form.window.CloseRequestCount() - closes_before, c.closes ? 1u : 0u);
@@ -247,13 +262,14 @@ TEST_P(StartRequestTest, TheLastJobAnswersForTheStartRequest) {
   form.CB_ExitOnEnd.SetTicked(false);
   form.CB_DelSuccessSession.SetTicked(false);
   const std::string source = MakeSource("a.bin", 3 << 20);
-  const std::string list = temp_folder + "/x.tmp";
+  const std::string list = NativePath(temp_folder + "/x.tmp");
   const std::string last = MakeSource("b.bin", 10);
-  WriteFile(list, source + "\r\n" + source_folder + "/missing.bin\r\n" + last + "\r\n");
+  WriteFile(list,
+            source + "\r\n" + NativePath(source_folder + "/missing.bin") + "\r\n" + last + "\r\n");
   const std::map<std::string, std::string> named = {
       {"{S}", source},
-      {"{M}", source_folder + "/missing.bin"},
-      {"{R}", MakeSource("a\rb", 10)},
+      {"{M}", NativePath(source_folder + "/missing.bin")},
+      {"{R}", MakeFileNamedWithCR("from/a\rb", 10)},
       {"{L}", list},
       {"{D}", dest_folder},
       {"{N}", dir.Path("nowhere")},
@@ -288,7 +304,8 @@ TEST_F(StartUpTest, ListFilesOfTheTemporaryFolder) {
   const std::string a = MakeSource("a.bin", 10);
   const std::string b = MakeSource("b.bin", 20);
   const std::string list =
-      source_folder + "/missing-1\r\n" + source_folder + "/missing-2\r\n" + a + "\r\n" + b + "\r\n";
+      NativePath(source_folder + "/missing-1\r\n" + source_folder + "/missing-2\r\n") + a + "\r\n" +
+      b + "\r\n";
   struct Case {
     const char* what;
     std::string path;
@@ -296,13 +313,17 @@ TEST_F(StartUpTest, ListFilesOfTheTemporaryFolder) {
     std::string source_list;
     int count;
   };
-  std::filesystem::create_directory(temp_folder + "/sub");
+  std::filesystem::create_directory(FsPath(NativePath(temp_folder + "/sub")));
+  const std::string listed = NativePath(source_folder + "/");
+  const auto in_temp = [this](const std::string& name) {
+    return NativePath(temp_folder + "/" + name);
+  };
   const Case cases[] = {
-      {"x.tmp", temp_folder + "/x.tmp", list, source_folder + "/\ra.bin\rb.bin", 2},
-      {"X.TMP", temp_folder + "/X.TMP", list, source_folder + "/\ra.bin\rb.bin", 2},
-      {"one file", temp_folder + "/one.tmp", a + "\r\n", source_folder + "/\ra.bin", 1},
-      {"x.txt is a plain source", temp_folder + "/x.txt", list, temp_folder + "/x.txt", 1},
-      {"a subfolder is no list", temp_folder + "/sub/x.tmp", list, temp_folder + "/sub/x.tmp", 1},
+      {"x.tmp", in_temp("x.tmp"), list, listed + "\ra.bin\rb.bin", 2},
+      {"X.TMP", in_temp("X.TMP"), list, listed + "\ra.bin\rb.bin", 2},
+      {"one file", in_temp("one.tmp"), a + "\r\n", listed + "\ra.bin", 1},
+      {"x.txt is a plain source", in_temp("x.txt"), list, in_temp("x.txt"), 1},
+      {"a subfolder is no list", in_temp("sub/x.tmp"), list, in_temp("sub/x.tmp"), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,22 +332,22 @@ TEST_F(StartUpTest, ListFilesOfTheTemporaryFolder) {
     EXPECT_EQ(app.sources.Get().text, c.source_list);
     EXPECT_EQ(app.sources.Count(), c.count);
     EXPECT_EQ(form.Ed_Destination.Text(), dest_folder);
-    std::filesystem::remove(c.path);
+    std::filesystem::remove(FsPath(c.path));
   }
   // A list of one file shows its full path without quotes.
-  WriteFile(temp_folder + "/one.tmp", a + "\r\n");
-  StartUp(ui, {temp_folder + "/one.tmp", dest_folder});
+  WriteFile(in_temp("one.tmp"), a + "\r\n");
+  StartUp(ui, {in_temp("one.tmp"), dest_folder});
   EXPECT_EQ(form.Ed_Source.Text(), a);
   // Every file of the list is copied.
-  WriteFile(temp_folder + "/x.tmp", list);
-  StartUp(ui, {temp_folder + "/x.tmp", dest_folder, "/START"});
+  WriteFile(in_temp("x.tmp"), list);
+  StartUp(ui, {in_temp("x.tmp"), dest_folder, "/START"});
   WaitForJobEnd();
   EXPECT_TRUE(SameContents(a, DestPath("a.bin")));
   EXPECT_TRUE(SameContents(b, DestPath("b.bin")));
 }
 
 TEST_F(StartUpTest, AListThatCannotBeReadIsReportedAndTheDestinationStillTaken) {
-  const std::string list = temp_folder + "/x.tmp";
+  const std::string list = NativePath(temp_folder + "/x.tmp");
   const std::string a = MakeSource("a.bin", 1);
   struct Case {
     const char* what;
@@ -336,7 +357,8 @@ TEST_F(StartUpTest, AListThatCannotBeReadIsReportedAndTheDestinationStillTaken) 
     SCOPED_TRACE(c.what);
     WriteFile(list, a + "\r\n");
     if (c.too_large) {
-      std::filesystem::resize_file(list, ui::kMaxListFileBytes + 1);  // sparse: nothing written
+      // Sparse: nothing written.
+      std::filesystem::resize_file(FsPath(list), ui::kMaxListFileBytes + 1);
     } else {
       files.unreadable_file = list;
     }

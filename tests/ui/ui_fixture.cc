@@ -39,6 +39,10 @@ std::optional<std::int64_t> UiFileSystem::FreeSpace(const std::string& folder) c
   return target().FreeSpace(folder);
 }
 
+bool UiFileSystem::FileExists(const std::string& path) const {
+  return (!unholdable_file.empty() && path == unholdable_file) || target().FileExists(path);
+}
+
 UiTest::~UiTest() { gate.Release(); }
 
 UiTest::UiTest() {
@@ -53,14 +57,24 @@ UiTest::UiTest() {
 }
 
 std::string UiTest::MakeFile(const std::string& name, std::int64_t size) {
-  const std::string path = dir.Path(name);
+  const std::string path = dir.Path(NativePath(name));
   WriteRandomFile(path, size);
   return path;
 }
 
+std::string UiTest::MakeFileNamedWithCR(const std::string& name, std::int64_t size) {
+#ifdef _WIN32
+  static_cast<void>(size);
+  files.unholdable_file = dir.Path(NativePath(name));
+  return files.unholdable_file;
+#else
+  return MakeFile(name, size);
+#endif
+}
+
 std::string UiTest::MakeFolder(const std::string& name) {
-  const std::string path = dir.Path(name);
-  std::filesystem::create_directories(path);
+  const std::string path = dir.Path(NativePath(name));
+  std::filesystem::create_directories(FsPath(path));
   return path;
 }
 
@@ -79,7 +93,8 @@ std::string UiTest::UseLanguageFolder() {
 std::string UiTest::InstallLanguageFiles() {
   const std::string folder = UseLanguageFolder();
   for (const char* name : {"English.lng", "Русский.lng"}) {
-    std::filesystem::copy_file(std::string(TARNBECK_LANG_DIR) + "/" + name, folder + "/" + name,
+    std::filesystem::copy_file(FsPath(std::string(TARNBECK_LANG_DIR) + "/" + name),
+                               FsPath(NativePath(folder + "/" + name)),
                                std::filesystem::copy_options::overwrite_existing);
   }
   return folder;

@@ -65,6 +65,10 @@ class UiFileSystem final : public platform::FileSystemWrapper {
   // The free space reported for every folder, when not negative.
   std::atomic<std::int64_t> free_space{-1};
   std::optional<std::int64_t> FreeSpace(const std::string& folder) const override;
+  // A file said to exist that the system cannot hold: a name with a control character in it on
+  // Windows.
+  std::string unholdable_file;
+  bool FileExists(const std::string& path) const override;
 };
 
 // The system's clock, moved forward by the test at will: a wait of seconds without the seconds.
@@ -83,9 +87,13 @@ class UiTest : public ::testing::Test {
   // Lets a worker held at the gate go on, so that the job can end.
   ~UiTest() override;
 
-  // An existing file of `size` bytes under the test's folder; returns its path.
+  // An existing file of `size` bytes under the test's folder; returns its path. `name` may name
+  // subfolders with '/'.
   std::string MakeFile(const std::string& name, std::int64_t size = 100);
-  // An existing folder under the test's folder; returns its path.
+  // A file whose name holds a CR; returns its path. Windows allows no control character in a
+  // name: there the file system of the test says that it exists.
+  std::string MakeFileNamedWithCR(const std::string& name, std::int64_t size = 100);
+  // An existing folder under the test's folder; returns its path. `name` as for MakeFile.
   std::string MakeFolder(const std::string& name);
   // The texts of the six value labels, in the order BrowseSource names them.
   std::vector<std::string> ValueLabels() const;
