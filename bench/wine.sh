@@ -51,6 +51,8 @@ make_work tarnbeck-wine
 # server adds seconds to the first command).
 export WINEPREFIX=$BUILD/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
+wineserver -k >/dev/null 2>&1 </dev/null || true  # a server of this prefix left by an earlier run
+wineserver -w >/dev/null 2>&1 </dev/null || true
 wineserver -p >/dev/null 2>&1 </dev/null
 stop_server() { wineserver -k >/dev/null 2>&1 || true; }
 AT_EXIT+=(stop_server)
