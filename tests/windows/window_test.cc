@@ -49,20 +49,25 @@ struct Program {
 
   HWND Native(const char* name) const { return static_cast<HWND>(window.HandleOf(name)); }
 
-  // Whether the control's text fits in its width, in the font the control draws it in.
+  // Whether the control's text shows whole: laid out as a static control lays out its text (word
+  // wrapped in its width, in its own font), it takes one line, no wider than the control.
   bool TextFits(const char* name) const {
     HWND control = Native(name);
     const std::wstring text = platform::win32::Wide(TextOf(name));
     HDC context = GetDC(control);
     const HGDIOBJ old =
         SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(context, old);
-    ReleaseDC(control, context);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
     RECT inside{};
     GetClientRect(control, &inside);
-    return size.cx > 0 && size.cx <= inside.right - inside.left;
+    RECT drawn = inside;
+    DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &drawn,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    SelectObject(context, old);
+    ReleaseDC(control, context);
+    return !text.empty() && drawn.bottom - drawn.top == metrics.tmHeight &&
+           drawn.right - drawn.left <= inside.right - inside.left;
   }
 
   std::string TextOf(const char* name) const {
