@@ -62,14 +62,14 @@ killed_at=$(stat -c %s "$work/dest/big.bin")
 [ "$killed_at" -lt "$size" ] || fail "the copy had ended before the kill"
 cmp -n "$killed_at" "$work/big.bin" "$work/dest/big.bin" || fail "the killed copy is no prefix"
 
-# The record of a destination, kept in the user's state folder (%APPDATA%\tarnbeck\records: the
+# The record of a destination, kept in the user's state folder (%APPDATA%\Tarnbeck\records: the
 # files of Windows keep none of their own) and named by the destination's volume and file number
 # (Wine's file number is the inode's): "tarnbeck-proof-1", the source's device, number, size and
 # time, the destination's device and number, the confirmed length, complete (0/1), a time.
 record_fields() {
   local record
   record=$(find "${WINEPREFIX:-$HOME/.wine}/drive_c/users" \
-    -path "*/tarnbeck/records/*-$(stat -c %i "$1").proof" -print -quit)
+    -ipath "*/tarnbeck/records/*-$(stat -c %i "$1").proof" -print -quit)  # any case, as Windows
   [ -n "$record" ] || fail "no record of $1"
   read -r -a fields <"$record" || true  # the record ends without a newline
   [ "${fields[0]}" = tarnbeck-proof-1 ] && [ "${#fields[@]}" -eq 10 ] ||
