@@ -3,14 +3,13 @@
 #include <windows.h>
 // After windows.h:
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <optional>
 #include <string>
 
 #include "platform/win32/wide.h"
-#include "ui/drop.h"
 #include "ui/widest_texts.h"
+#include "ui/win32/window_parts.h"
 #include "ui/window_layout.h"
 
 namespace tarnbeck::win32ui {
@@ -20,7 +19,6 @@ constexpr UINT kRefreshMessage = WM_APP + 1;
 constexpr int kFirstControlId = 100;
 constexpr int kBarRange = 10000;  // the native bar's range; the model's 64-bit range maps onto it
 constexpr wchar_t kWindowClass[] = L"TarnbeckMainWindow";
-constexpr int kToolTipWidth = 400;  // a longer hint wraps
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
@@ -45,45 +43,6 @@ LRESULT CALLBACK ControlProcedure(HWND control, UINT message, WPARAM wparam, LPA
       reinterpret_cast<MainWindow*>(window)->OnControlMessage(static_cast<std::size_t>(index),
                                                               message, wparam, lparam);
   return taken ? static_cast<LRESULT>(*taken) : DefSubclassProc(control, message, wparam, lparam);
-}
-
-bool TakesFocus(model::ControlKind kind) {
-  using K = model::ControlKind;
-  return kind == K::kEditBox || kind == K::kPushButton || kind == K::kCheckBox ||
-         kind == K::kDropDownList;
-}
-
-std::optional<ui::ArrowKey> ArrowOf(WPARAM key) {
-  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return std::nullopt;
-  switch (key) {
-    case VK_LEFT:
-      return ui::ArrowKey::kLeft;
-    case VK_RIGHT:
-      return ui::ArrowKey::kRight;
-    case VK_UP:
-      return ui::ArrowKey::kUp;
-    case VK_DOWN:
-      return ui::ArrowKey::kDown;
-    default:
-      return std::nullopt;
-  }
-}
-
-// Whether a control of `kind` uses `arrow` itself: an edit box moves its cursor left and right,
-// the drop-down list changes its entry up and down. Buttons and check boxes use none.
-bool UsesArrow(model::ControlKind kind, ui::ArrowKey arrow) {
-  const bool horizontal = arrow == ui::ArrowKey::kLeft || arrow == ui::ArrowKey::kRight;
-  if (kind == model::ControlKind::kEditBox) return horizontal;
-  if (kind == model::ControlKind::kDropDownList) return !horizontal;
-  return false;
-}
-
-// A control's rectangle in its window's client area.
-ui::Rect RectInWindow(HWND control) {
-  RECT r{};
-  GetWindowRect(control, &r);
-  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 COLORREF ColourRef(const model::Rgb& rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
@@ -135,6 +94,14 @@ NativeKind NativeKindOf(const model::ControlSpec& spec) {
 }
 
 }  // namespace
+
+ui::Rect RectInWindow(void* native) {
+  HWND control = static_cast<HWND>(native);
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
 MainWindow::MainWindow(model::MainForm& form, int dpi) : form_(form) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -256,113 +223,6 @@ void MainWindow::ApplyLayout() {
   InvalidateRect(window, nullptr, TRUE);
 }
 
-void MainWindow::AddTools() {
-  HWND window = static_cast<HWND>(window_);
-  HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-  tooltips_ = tips;
-  SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, kToolTipWidth);
-  hints_.assign(controls_.size(), std::string());
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    // By its handle while it is enabled (it gets the mouse then); by its place in the window's
-    // area while it is disabled (the window gets the mouse over it then).
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window;
-    tool.uId = reinterpret_cast<UINT_PTR>(controls_[i]);
-    tool.lpszText = const_cast<wchar_t*>(L"");
-    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    tool.uFlags = TTF_SUBCLASS;
-    tool.uId = i;
-    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-}
-
-void MainWindow::PlaceTools() {
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    const ui::Rect at = RectInWindow(static_cast<HWND>(controls_[i]));
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = static_cast<HWND>(window_);
-    tool.uId = i;
-    tool.rect = {at.x, at.y, at.x + at.width, at.y + at.height};
-    SendMessageW(static_cast<HWND>(tooltips_), TTM_NEWTOOLRECTW, 0,
-                 reinterpret_cast<LPARAM>(&tool));
-  }
-}
-
-void MainWindow::SetHint(std::size_t index, const std::string& hint) {
-  if (hints_[index] == hint) return;
-  hints_[index] = hint;
-  const std::wstring text = platform::win32::Wide(hint);
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof(tool);
-  tool.hwnd = static_cast<HWND>(window_);
-  tool.lpszText = const_cast<wchar_t*>(text.c_str());
-  for (const UINT_PTR id : {reinterpret_cast<UINT_PTR>(controls_[index]), UINT_PTR{index}}) {
-    tool.uId = id;
-    SendMessageW(static_cast<HWND>(tooltips_), TTM_UPDATETIPTEXTW, 0,
-                 reinterpret_cast<LPARAM>(&tool));
-  }
-}
-
-void MainWindow::TakeDropsFor(ui::UiContext& ui) {
-  drops_for_ = &ui;
-  DragAcceptFiles(static_cast<HWND>(window_), TRUE);
-}
-
-void MainWindow::Dropped(void* drop) {
-  auto* files = static_cast<HDROP>(drop);
-  std::vector<std::string> paths;
-  const UINT count = DragQueryFileW(files, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; ++i) {
-    std::wstring path(DragQueryFileW(files, i, nullptr, 0) + 1, L'\0');
-    path.resize(DragQueryFileW(files, i, path.data(), static_cast<UINT>(path.size())));
-    paths.push_back(platform::win32::Utf8(path));
-  }
-  POINT at{};
-  DragQueryPoint(files, &at);
-  DragFinish(files);
-  // The box under the drop's point, else the window.
-  ui::DropTarget target = ui::DropTarget::kWindow;
-  const std::pair<const char*, ui::DropTarget> boxes[] = {
-      {"Ed_Source", ui::DropTarget::kSourceBox},
-      {"Ed_Destination", ui::DropTarget::kDestinationBox},
-      {"Ed_Sound", ui::DropTarget::kSoundBox}};
-  for (const auto& [name, box] : boxes) {
-    const ui::Rect r = RectInWindow(static_cast<HWND>(HandleOf(name)));
-    if (at.x >= r.x && at.x < r.x + r.width && at.y >= r.y && at.y < r.y + r.height) target = box;
-  }
-  if (drops_for_ == nullptr || paths.empty()) return;
-  // A refused drop changes nothing (the drop's cursor cannot say no beforehand).
-  ui::TakeDrop(*drops_for_, ui::PlanDrop(drops_for_->app, target, paths));
-}
-
-void MainWindow::EndSession() {
-  HWND window = static_cast<HWND>(window_);
-  if (window == nullptr) return;
-  if (!on_close_ || on_close_()) {
-    DestroyWindow(window);
-    return;
-  }
-  // Put off: the job is stopping, and its end asks for the close again. A job that does not end
-  // is the close handler's to give up on (main's timer ends the program).
-  while (window_ != nullptr) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
-    MSG message{};
-    while (window_ != nullptr && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));  // for the message loop
-        return;
-      }
-      ServeMessage(&message);
-    }
-  }
-}
-
 bool MainWindow::MakeRoomFor(std::size_t index, const std::wstring& text) {
   if (!ui::TextCounts(model::ControlTable()[index].name) || text.empty()) return false;
   HWND control = static_cast<HWND>(controls_[index]);
@@ -421,115 +281,6 @@ void MainWindow::ServeMessage(void* message) {
   if (window_ != nullptr && IsDialogMessageW(static_cast<HWND>(window_), taken)) return;
   TranslateMessage(taken);
   DispatchMessageW(taken);
-}
-
-void MainWindow::SetTabOrder() {
-  const auto table = model::ControlTable();
-  std::vector<std::size_t> takers;
-  std::vector<ui::Rect> places;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (!TakesFocus(table[i].kind)) continue;
-    takers.push_back(i);
-    places.push_back(RectInWindow(static_cast<HWND>(controls_[i])));
-  }
-  // Dialog keys go through the controls in their stacking order: the takers on top, in reading
-  // order, the containers stay at the bottom.
-  HWND after = HWND_TOP;
-  for (const std::size_t i : ui::ReadingOrder(places)) {
-    HWND control = static_cast<HWND>(controls_[takers[i]]);
-    SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    after = control;
-  }
-}
-
-void MainWindow::FocusControl(void* control) {
-  focus_control_ = control;
-  if (IsWindowVisible(static_cast<HWND>(window_)) != FALSE) SetFocus(static_cast<HWND>(control));
-}
-
-void MainWindow::MoveFocus(std::size_t from, ui::ArrowKey arrow) {
-  const auto table = model::ControlTable();
-  std::vector<std::size_t> takers;
-  std::vector<ui::Rect> places;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    HWND control = static_cast<HWND>(controls_[i]);
-    if (i == from || !TakesFocus(table[i].kind) || IsWindowEnabled(control) == FALSE ||
-        IsWindowVisible(control) == FALSE) {
-      continue;
-    }
-    takers.push_back(i);
-    places.push_back(RectInWindow(control));
-  }
-  const ui::Rect at = RectInWindow(static_cast<HWND>(controls_[from]));
-  if (const auto next = ui::NeighbourInDirection(places, at, arrow)) {
-    FocusControl(controls_[takers[*next]]);
-  }
-}
-
-std::optional<std::intptr_t> MainWindow::OnControlMessage(std::size_t index, unsigned message,
-                                                          std::uintptr_t wparam,
-                                                          std::intptr_t lparam) {
-  HWND control = static_cast<HWND>(controls_[index]);
-  const model::ControlKind kind = model::ControlTable()[index].kind;
-  const bool edit = kind == model::ControlKind::kEditBox;
-  switch (message) {
-    case WM_GETDLGCODE: {
-      // The arrows come to the control, which moves the focus with those it does not use; an edit
-      // box takes Enter as well.
-      LRESULT code = DefSubclassProc(control, message, wparam, lparam) | DLGC_WANTARROWS;
-      const auto* key = reinterpret_cast<const MSG*>(lparam);
-      if (edit && key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) {
-        code |= DLGC_WANTMESSAGE;
-      }
-      return code;
-    }
-    case WM_KEYDOWN: {
-      const std::optional<ui::ArrowKey> arrow = ArrowOf(wparam);
-      if (arrow && !UsesArrow(kind, *arrow)) {
-        MoveFocus(index, *arrow);
-        return 0;
-      }
-      if (edit && wparam == VK_RETURN) {
-        static_cast<model::EditBox&>(*form_.Controls()[index]).Enter();
-        return 0;
-      }
-      return std::nullopt;
-    }
-    case WM_CHAR:
-      if (!edit) return std::nullopt;
-      if (wparam == L'\r') return 0;  // Enter was taken on its key: no beep for it
-      if (wparam >= L' ' && wparam != 0x7F) {
-        // A typed character: the change it makes (EN_CHANGE, sent while the box takes it) is
-        // typing, not a paste or a text set by the program.
-        typing_into_ = index;
-        const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
-        typing_into_ = ~std::size_t{0};
-        return result;
-      }
-      return std::nullopt;
-    case WM_SETFOCUS:
-      focus_control_ = control;
-      return std::nullopt;
-    case WM_SETCURSOR:
-      if (!model::ControlTable()[index].hand_cursor) return std::nullopt;
-      SetCursor(LoadCursorW(nullptr, IDC_HAND));
-      return TRUE;
-    case WM_MOUSEMOVE:
-      if (kind != model::ControlKind::kLabel) return std::nullopt;
-      if (!mouse_tracked_) {
-        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, control, 0};
-        mouse_tracked_ = TrackMouseEvent(&track) != FALSE;
-      }
-      static_cast<model::Label&>(*form_.Controls()[index]).MouseMove();
-      return std::nullopt;
-    case WM_MOUSELEAVE:
-      if (kind != model::ControlKind::kLabel) return std::nullopt;
-      mouse_tracked_ = false;
-      static_cast<model::Label&>(*form_.Controls()[index]).MouseLeave();
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
 }
 
 void* MainWindow::HandleOf(std::string_view name) const {
